@@ -3,6 +3,7 @@
 // lists of them can be copied into engine packed arrays in one block.
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace corvane {
 
@@ -27,10 +28,14 @@ struct Color4f {
     friend bool operator==(const Color4f&, const Color4f&) = default;
 };
 
-static_assert(sizeof(Vec3f) == 12 && offsetof(Vec3f, y) == 4 && offsetof(Vec3f, z) == 8);
-static_assert(sizeof(Vec2f) == 8 && offsetof(Vec2f, y) == 4);
-static_assert(sizeof(Color4f) == 16 && offsetof(Color4f, g) == 4 && offsetof(Color4f, b) == 8 &&
-              offsetof(Color4f, a) == 12);
+static_assert(sizeof(Vec3f) == 12 && offsetof(Vec3f, x) == 0 && offsetof(Vec3f, y) == 4 && offsetof(Vec3f, z) == 8);
+static_assert(sizeof(Vec2f) == 8 && offsetof(Vec2f, x) == 0 && offsetof(Vec2f, y) == 4);
+static_assert(sizeof(Color4f) == 16 && offsetof(Color4f, r) == 0 && offsetof(Color4f, g) == 4 &&
+              offsetof(Color4f, b) == 8 && offsetof(Color4f, a) == 12);
+// Block copies into engine arrays need plain, padding-free records.
+static_assert(std::is_standard_layout_v<Vec3f> && std::is_trivially_copyable_v<Vec3f>);
+static_assert(std::is_standard_layout_v<Vec2f> && std::is_trivially_copyable_v<Vec2f>);
+static_assert(std::is_standard_layout_v<Color4f> && std::is_trivially_copyable_v<Color4f>);
 
 // A cell position; +y is up.
 struct CellPos {
