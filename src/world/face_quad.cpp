@@ -1,6 +1,8 @@
 // The one writer of mesh quads: positions, normals, texture coordinates, colours, shades and
 // indices of the quad of one face rectangle.
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "world/block_type.h"
 #include "world/mesh_data.h"
@@ -99,26 +101,6 @@ void quad_positions(std::size_t face, float s, float c, float ce, float d, float
     }
 }
 
-// Where the first of the quads appended by grow() goes in the vertex lists and in the index list.
-struct QuadSlot {
-    std::size_t vertex;
-    std::size_t index;
-};
-
-// Grows every list of mesh by the given number of quads.
-QuadSlot grow(MeshData& mesh, std::size_t quads) {
-    const QuadSlot first{mesh.vertices.size(), mesh.indices.size()};
-    const std::size_t vertices = first.vertex + 4 * quads;
-    mesh.vertices.resize(vertices);
-    mesh.normals.resize(vertices);
-    mesh.uvs.resize(vertices);
-    mesh.colors.resize(vertices);
-    mesh.shade_colors.resize(vertices);
-    mesh.texture_ids.resize(vertices);
-    mesh.indices.resize(first.index + 6 * quads);
-    return first;
-}
-
 // Everything of a quad but its positions depends only on face, size, block and texture.
 struct QuadStyle {
     Vec3f normal;
@@ -139,53 +121,69 @@ QuadStyle quad_style(std::size_t face, uint64_t e, uint64_t f, uint8_t block, ui
     return style;
 }
 
-// Writes quad number q, counted from the slot that grow() returned.
-void write_quad(MeshData& mesh, QuadSlot first, std::size_t q, const QuadStyle& style, std::size_t face,
-                uint64_t s, uint64_t c, uint64_t d, uint64_t e, uint64_t f) {
-    const std::size_t v = first.vertex + 4 * q;
+template <class T>
+void make_room(std::vector<T>& list, std::size_t more) {
+    const std::size_t needed = list.size() + more;
+    if (needed > list.capacity()) {
+        list.reserve(std::max(needed, 2 * list.capacity()));
+    }
+}
+
+// Room for the given number of quads in every list, so that appending them never reallocates.
+void make_room(MeshData& mesh, std::size_t quads) {
+    make_room(mesh.vertices, 4 * quads);
+    make_room(mesh.normals, 4 * quads);
+    make_room(mesh.uvs, 4 * quads);
+    make_room(mesh.colors, 4 * quads);
+    make_room(mesh.shade_colors, 4 * quads);
+    make_room(mesh.texture_ids, 4 * quads);
+    make_room(mesh.indices, 6 * quads);
+}
+
+void append_quad(MeshData& mesh, const QuadStyle& style, std::size_t face, uint64_t s, uint64_t c, uint64_t d,
+                 uint64_t e, uint64_t f) {
     const bool positive = face % 2 == 0;
     const float plane = static_cast<float>(positive ? s + 1 : s);
     const float cf = static_cast<float>(c);
     const float df = static_cast<float>(d);
     const float ce = cf + static_cast<float>(e);
     const float dff = df + static_cast<float>(f);
-    quad_positions(face, plane, cf, ce, df, dff, &mesh.vertices[v]);
+    Vec3f p[4];
+    quad_positions(face, plane, cf, ce, df, dff, p);
+    const auto n = static_cast<int32_t>(mesh.vertices.size());
     for (std::size_t k = 0; k < 4; ++k) {
-        mesh.normals[v + k] = style.normal;
-        mesh.uvs[v + k] = style.uv[k];
-        mesh.colors[v + k] = style.color;
-        mesh.shade_colors[v + k] = style.shade;
-        mesh.texture_ids[v + k] = style.tex;
+        mesh.vertices.push_back(p[k]);
+        mesh.normals.push_back(style.normal);
+        mesh.uvs.push_back(style.uv[k]);
+        mesh.colors.push_back(style.color);
+        mesh.shade_colors.push_back(style.shade);
+        mesh.texture_ids.push_back(style.tex);
     }
-    const int32_t n = static_cast<int32_t>(v);
-    int32_t* idx = &mesh.indices[first.index + 6 * q];
-    idx[0] = n;
-    idx[1] = n + 2;
-    idx[2] = n + 1;
-    idx[3] = n;
-    idx[4] = n + 3;
-    idx[5] = n + 2;
+    for (const int32_t i : {n, n + 2, n + 1, n, n + 3, n + 2}) {
+        mesh.indices.push_back(i);
+    }
 }
 
 }  // namespace
 
 void emit_face_quad(MeshData& mesh, FaceDirection face, uint64_t s, uint64_t c, uint64_t d, uint64_t e, uint64_t f,
                     uint8_t block, uint8_t tex, bool split) {
-    const auto fi = static_cast<std::size_t>(face) % 6;
+    const auto fi = static_cast<std::size_t>(face);
+    if (fi >= 6) {
+        return;  // not a face direction
+    }
     if (split && (e >= 2 || f >= 2)) {
         // One unit quad per cell, row by row; all of them share everything but their position.
         const QuadStyle style = quad_style(fi, 1, 1, block, tex);
-        const QuadSlot first = grow(mesh, static_cast<std::size_t>(e * f));
-        std::size_t q = 0;
+        make_room(mesh, static_cast<std::size_t>(e * f));
         for (uint64_t i = 0; i < e; ++i) {
             for (uint64_t j = 0; j < f; ++j) {
-                write_quad(mesh, first, q++, style, fi, s, c + i, d + j, 1, 1);
+                append_quad(mesh, style, fi, s, c + i, d + j, 1, 1);
             }
         }
         return;
     }
-    const QuadStyle style = quad_style(fi, e, f, block, tex);
-    write_quad(mesh, grow(mesh, 1), 0, style, fi, s, c, d, e, f);
+    append_quad(mesh, quad_style(fi, e, f, block, tex), fi, s, c, d, e, f);
 }
 
 }  // namespace corvane

@@ -44,8 +44,6 @@ constexpr std::array<std::array<uint8_t, 6>, 256> make_texture_table() {
 
 constexpr auto TEXTURES = make_texture_table();
 
-constexpr uint64_t CELL_STRIDE[3] = {1, 64, 4096};  // cell_index step along x, y, z
-
 // Slice, row and column axis (0 = x, 1 = y, 2 = z) of each face direction.
 struct FaceAxes {
     int slice;
@@ -55,10 +53,6 @@ struct FaceAxes {
 constexpr FaceAxes FACE_AXES[6] = {{0, 1, 2}, {0, 1, 2}, {1, 0, 2}, {1, 0, 2}, {2, 0, 1}, {2, 0, 1}};
 
 constexpr bool interior(uint64_t v) { return v >= 1 && v <= 62; }
-
-constexpr bool passable(uint8_t v, int32_t team) {
-    return v == Empty || (v == Team1Gate && team == 1) || (v == Team2Gate && team == 2);
-}
 
 constexpr bool is_gate(uint8_t v) { return v == Team1Gate || v == Team2Gate; }
 
@@ -76,88 +70,177 @@ constexpr bool render_visible(uint8_t b, uint8_t n) {
     return n == Lava || is_gate(n);
 }
 
-}  // namespace
+// The render rule depends only on whether each of the two values is Empty, Lava, a gate or
+// anything else; the fill looks the class up instead of branching on it.
+enum CellClass : uint8_t { CLASS_EMPTY, CLASS_LAVA, CLASS_GATE, CLASS_OTHER };
 
-void mesh_region_faces(const std::vector<uint8_t>& block_grid, MeshData& mesh, FaceDirection face, uint64_t x0,
-                       uint64_t y0, uint64_t z0, uint64_t x1, uint64_t y1, uint64_t z1, MeshMode mode,
-                       int32_t team) {
-    if (block_grid.size() < CELL_COUNT) {
-        return;
+constexpr std::array<uint8_t, 256> make_cell_classes() {
+    std::array<uint8_t, 256> c{};
+    for (int v = 0; v < 256; ++v) {
+        c[v] = v == Empty ? CLASS_EMPTY : v == Lava ? CLASS_LAVA : is_gate(static_cast<uint8_t>(v)) ? CLASS_GATE : CLASS_OTHER;
     }
-    const auto fi = static_cast<std::size_t>(face);
-    if (fi >= 6) {
-        return;
-    }
-    const FaceAxes axes = FACE_AXES[fi];
-    // Cells beyond the grid are never meshed, so the box is cut to the grid; this changes no
-    // face and keeps the mask small whatever box comes in.
-    const uint64_t lo[3] = {x0, y0, z0};
-    const uint64_t hi[3] = {std::min<uint64_t>(x1, WORLD_SIZE), std::min<uint64_t>(y1, WORLD_SIZE),
-                            std::min<uint64_t>(z1, WORLD_SIZE)};
-    const uint64_t s0 = lo[axes.slice], s1 = hi[axes.slice];
-    const uint64_t r0 = lo[axes.row], r1 = hi[axes.row];
-    const uint64_t c0 = lo[axes.column], c1 = hi[axes.column];
-    if (s1 <= s0 || r1 <= r0 || c1 <= c0) {
-        return;
-    }
-    const std::size_t rows = static_cast<std::size_t>(r1 - r0);
-    const std::size_t columns = static_cast<std::size_t>(c1 - c0);
+    return c;
+}
 
-    // Interior part of the row and column ranges; the mask stays 0 elsewhere.
-    const std::size_t i_begin = static_cast<std::size_t>(std::max<uint64_t>(r0, 1) - r0);
-    const std::size_t i_end = static_cast<std::size_t>(std::clamp<uint64_t>(r1, r0, 63) - r0);
-    const std::size_t j_begin = static_cast<std::size_t>(std::max<uint64_t>(c0, 1) - c0);
-    const std::size_t j_end = static_cast<std::size_t>(std::clamp<uint64_t>(c1, c0, 63) - c0);
+constexpr auto CELL_CLASS = make_cell_classes();
 
-    const uint64_t slice_stride = CELL_STRIDE[axes.slice];
-    const uint64_t row_stride = CELL_STRIDE[axes.row];
-    const uint64_t column_stride = CELL_STRIDE[axes.column];
-    const bool positive = fi % 2 == 0;
-    const bool render = mode == MeshMode::Render;
-    // Basalt sides depend on the cell above; y is the row axis on the x faces, the column axis on the z faces.
-    const bool side_face = axes.slice != 1;
-    const uint8_t* grid = block_grid.data();
-
-    std::vector<uint16_t> mask(rows * columns);
-    for (uint64_t s = s0; s < s1; ++s) {
-        std::fill(mask.begin(), mask.end(), uint16_t{0});
-        if (!interior(s)) {
-            continue;  // the whole slice lies in the outer layer or beyond
+// All bits set where a cell of class b (index b * 4 + n) shows its face towards one of class n.
+constexpr std::array<uint16_t, 16> make_visibility() {
+    constexpr uint8_t sample[4] = {Empty, Lava, Team1Gate, Soil};
+    std::array<uint16_t, 16> t{};
+    for (int b = 1; b < 4; ++b) {
+        for (int n = 0; n < 4; ++n) {
+            t[b * 4 + n] = render_visible(sample[b], sample[n]) ? 0xffff : 0;
         }
-        const uint64_t ns = positive ? s + 1 : s - 1;
-        const bool neighbour_interior = interior(ns);
+    }
+    return t;
+}
 
-        // Fill the mask.
-        for (std::size_t i = i_begin; i < i_end; ++i) {
-            const uint64_t r = r0 + i;
-            uint16_t* mask_row = &mask[i * columns];
-            const uint64_t row_base = s * slice_stride + r * row_stride;
-            for (std::size_t j = j_begin; j < j_end; ++j) {
-                const uint64_t c = c0 + j;
-                const uint64_t p = row_base + c * column_stride;
-                const uint8_t b = grid[p];
-                if (b == Empty) {
+constexpr auto VISIBLE = make_visibility();
+
+// Render face code (block * 256 + texture id) by face and block; 0 for Empty.
+constexpr std::array<std::array<uint16_t, 256>, 6> make_render_codes() {
+    std::array<std::array<uint16_t, 256>, 6> t{};
+    for (int f = 0; f < 6; ++f) {
+        for (int b = 1; b < 256; ++b) {
+            t[f][b] = static_cast<uint16_t>(b * 256 + TEXTURES[b][f]);
+        }
+    }
+    return t;
+}
+
+constexpr auto RENDER_CODES = make_render_codes();
+
+// The cells of a box with a one-cell border on every side, x fastest. Cells outside the
+// interior read as Empty, so the face rules need no bounds checks and the outer layer is never
+// meshed; the copy is small enough to stay in the first-level cache whatever the axis order.
+class BoxCells {
+public:
+    // lo..hi must be a non-empty box inside the grid.
+    BoxCells(const std::vector<uint8_t>& block_grid, const uint64_t lo[3], const uint64_t hi[3]) {
+        for (int a = 0; a < 3; ++a) {
+            lo_[a] = static_cast<int64_t>(lo[a]);
+            size_[a] = static_cast<std::size_t>(hi[a] - lo[a]);
+        }
+        stride_[0] = 1;
+        stride_[1] = size_[0] + 2;
+        stride_[2] = stride_[1] * (size_[1] + 2);
+        cells_.assign(stride_[2] * (size_[2] + 2), Empty);
+        // Interior x range of the bordered box, in grid coordinates.
+        const int64_t x_begin = std::max<int64_t>(lo_[0] - 1, 1);
+        const int64_t x_end = std::min<int64_t>(lo_[0] + static_cast<int64_t>(size_[0]) + 1, WORLD_SIZE - 1);
+        for (std::size_t lz = 0; lz < size_[2] + 2; ++lz) {
+            const int64_t z = lo_[2] + static_cast<int64_t>(lz) - 1;
+            for (std::size_t ly = 0; ly < size_[1] + 2; ++ly) {
+                const int64_t y = lo_[1] + static_cast<int64_t>(ly) - 1;
+                if (!interior(static_cast<uint64_t>(z)) || !interior(static_cast<uint64_t>(y)) || x_begin >= x_end) {
                     continue;
                 }
-                const uint8_t n = neighbour_interior ? grid[positive ? p + slice_stride : p - slice_stride] : 0;
-                if (render) {
-                    if (!render_visible(b, n)) {
-                        continue;
-                    }
-                    uint8_t tex = TEXTURES[b][fi];
-                    if (b == Basalt && side_face) {
-                        const uint64_t y = axes.row == 1 ? r : c;
-                        tex = (y == 62 || grid[p + 64] == Empty) ? BASALT_SIDE_OPEN : BASALT_SIDE_COVERED;
-                    }
-                    mask_row[j] = static_cast<uint16_t>(b * 256 + tex);
-                } else if (!passable(b, team) && passable(n, team)) {
-                    mask_row[j] = b;
-                }
+                const uint8_t* src = &block_grid[cell_index(static_cast<int32_t>(x_begin), static_cast<int32_t>(y),
+                                                            static_cast<int32_t>(z))];
+                uint8_t* dst = &cells_[lz * stride_[2] + ly * stride_[1] + static_cast<std::size_t>(x_begin - (lo_[0] - 1))];
+                std::copy(src, src + (x_end - x_begin), dst);
             }
+        }
+    }
+
+    std::size_t size(int axis) const { return size_[axis]; }
+    std::size_t stride(int axis) const { return stride_[axis]; }
+    // Offset of a cell given by its position inside the box (0 = the box's first cell).
+    std::size_t offset(std::size_t x, std::size_t y, std::size_t z) const {
+        return (x + 1) * stride_[0] + (y + 1) * stride_[1] + (z + 1) * stride_[2];
+    }
+    const uint8_t* data() const { return cells_.data(); }
+    uint64_t origin(int axis) const { return static_cast<uint64_t>(lo_[axis]); }
+
+private:
+    int64_t lo_[3]{};
+    std::size_t size_[3]{};
+    std::size_t stride_[3]{};
+    std::vector<uint8_t> cells_;
+};
+
+// Face code of a cell with value b and neighbour value n across the face, by mode.
+struct RenderRule {
+    const std::array<uint16_t, 256>& codes;
+    bool side_face;      // Basalt's sides depend on the cell above
+    std::ptrdiff_t up;   // offset of the cell above
+    uint16_t operator()(const uint8_t* cell, uint8_t b, uint8_t n) const {
+        uint16_t code = codes[b] & VISIBLE[CELL_CLASS[b] * 4 + CELL_CLASS[n]];
+        if (b == Basalt && side_face && code != 0 && cell[up] != Empty) {
+            // A covered side; the cell above the top interior layer reads as Empty.
+            code = static_cast<uint16_t>(Basalt * 256 + BASALT_SIDE_COVERED);
+        }
+        return code;
+    }
+};
+
+// A team passes Empty and its own gate; every other value is solid for it. A face shows where a
+// solid cell meets a passable one.
+struct CollisionRule {
+    uint8_t own_gate;  // the one gate that the team passes, or Empty when it passes none
+    uint16_t operator()(const uint8_t*, uint8_t b, uint8_t n) const {
+        const bool shows = (b != own_gate) & ((n == Empty) | (n == own_gate));
+        return static_cast<uint16_t>(b * static_cast<uint16_t>(shows));
+    }
+};
+
+// Fills one mask row from cells step apart; returns non-zero when the row holds a face.
+template <class Rule>
+uint16_t fill_row(const uint8_t* cell, std::ptrdiff_t across, std::size_t step, std::size_t columns, uint16_t* out,
+                  const Rule& rule) {
+    uint16_t any = 0;
+    for (std::size_t j = 0; j < columns; ++j, cell += step) {
+        const uint16_t code = rule(cell, cell[0], cell[across]);
+        out[j] = code;
+        any |= code;
+    }
+    return any;
+}
+
+// Meshes the faces of one direction of the whole box held by cells.
+void mesh_box_faces(const BoxCells& cells, MeshData& mesh, FaceDirection face, MeshMode mode, int32_t team) {
+    const auto fi = static_cast<std::size_t>(face);
+    const FaceAxes axes = FACE_AXES[fi];
+    const std::size_t slices = cells.size(axes.slice);
+    const std::size_t rows = cells.size(axes.row);
+    const std::size_t columns = cells.size(axes.column);
+    const uint64_t s0 = cells.origin(axes.slice);
+    const uint64_t r0 = cells.origin(axes.row);
+    const uint64_t c0 = cells.origin(axes.column);
+    const std::size_t slice_stride = cells.stride(axes.slice);
+    const std::size_t column_stride = cells.stride(axes.column);
+    const bool positive = fi % 2 == 0;
+    const bool render = mode == MeshMode::Render;
+    const std::ptrdiff_t across =
+        positive ? static_cast<std::ptrdiff_t>(slice_stride) : -static_cast<std::ptrdiff_t>(slice_stride);
+    const RenderRule render_rule{RENDER_CODES[fi], axes.slice != 1, static_cast<std::ptrdiff_t>(cells.stride(1))};
+    const CollisionRule collision_rule{team == 1 ? Team1Gate : team == 2 ? Team2Gate : Empty};
+    std::size_t first[3] = {0, 0, 0};
+
+    std::vector<uint16_t> mask(rows * columns);
+    for (std::size_t ls = 0; ls < slices; ++ls) {
+        std::fill(mask.begin(), mask.end(), uint16_t{0});
+        uint64_t rows_with_faces = 0;  // bit i set when row i holds a face; rows <= 64 after the cut
+
+        // Fill the mask.
+        for (std::size_t i = 0; i < rows; ++i) {
+            first[axes.slice] = ls;
+            first[axes.row] = i;
+            first[axes.column] = 0;
+            const uint8_t* cell = cells.data() + cells.offset(first[0], first[1], first[2]);
+            uint16_t* mask_row = &mask[i * columns];
+            const uint16_t any = render ? fill_row(cell, across, column_stride, columns, mask_row, render_rule)
+                                        : fill_row(cell, across, column_stride, columns, mask_row, collision_rule);
+            rows_with_faces |= static_cast<uint64_t>(any != 0) << i;
         }
 
         // Merge equal faces: widest run first, then as many full rows below as match.
+        const uint64_t s = s0 + ls;
         for (std::size_t i = 0; i < rows; ++i) {
+            if ((rows_with_faces >> i & 1) == 0) {
+                continue;  // the row has no faces
+            }
             uint16_t* mask_row = &mask[i * columns];
             std::size_t j = 0;
             while (j < columns) {
@@ -194,20 +277,47 @@ void mesh_region_faces(const std::vector<uint8_t>& block_grid, MeshData& mesh, F
     }
 }
 
+// The box cut to the grid; false when nothing of it lies inside. Cells beyond the grid are never
+// meshed, so the cut changes no face and keeps the buffers small whatever box comes in.
+bool cut_box(const uint64_t lo_in[3], const uint64_t hi_in[3], uint64_t lo[3], uint64_t hi[3]) {
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = lo_in[a];
+        hi[a] = std::min<uint64_t>(hi_in[a], WORLD_SIZE);
+        if (hi[a] <= lo[a]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void mesh_region_faces(const std::vector<uint8_t>& block_grid, MeshData& mesh, FaceDirection face, uint64_t x0,
+                       uint64_t y0, uint64_t z0, uint64_t x1, uint64_t y1, uint64_t z1, MeshMode mode,
+                       int32_t team) {
+    const uint64_t lo_in[3] = {x0, y0, z0};
+    const uint64_t hi_in[3] = {x1, y1, z1};
+    uint64_t lo[3], hi[3];
+    if (block_grid.size() < CELL_COUNT || static_cast<std::size_t>(face) >= 6 || !cut_box(lo_in, hi_in, lo, hi)) {
+        return;
+    }
+    mesh_box_faces(BoxCells(block_grid, lo, hi), mesh, face, mode, team);
+}
+
 namespace {
 
 MeshData build_region_mesh(const std::vector<uint8_t>& block_grid, int32_t region, MeshMode mode, int32_t team) {
     MeshData mesh;
     const auto r = static_cast<uint32_t>(region);
-    if (r >= REGION_COUNT) {
+    if (r >= REGION_COUNT || block_grid.size() < CELL_COUNT) {
         return mesh;
     }
-    const uint64_t x0 = 16u * (r % 4);
-    const uint64_t y0 = 16u * ((r / 4) % 4);
-    const uint64_t z0 = 16u * (r / 16);
+    const uint64_t lo[3] = {16u * (r % 4), 16u * ((r / 4) % 4), 16u * (r / 16)};
+    const uint64_t hi[3] = {lo[0] + REGION_SIZE, lo[1] + REGION_SIZE, lo[2] + REGION_SIZE};
+    // One copy of the region serves all six directions.
+    const BoxCells cells(block_grid, lo, hi);
     for (uint8_t f = 0; f < 6; ++f) {
-        mesh_region_faces(block_grid, mesh, static_cast<FaceDirection>(f), x0, y0, z0, x0 + REGION_SIZE,
-                          y0 + REGION_SIZE, z0 + REGION_SIZE, mode, team);
+        mesh_box_faces(cells, mesh, static_cast<FaceDirection>(f), mode, team);
     }
     return mesh;
 }
