@@ -13,7 +13,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The cave grid in cave order: x + size*y + size^2*depth, depth 0 the top layer.
+// The cave grid in cave order: x + size*y + size^2*depth, depth 0 the top layer. The same four
+// arguments always give the same bytes; seeds s and -s give the same cave. The size must be a
+// multiple of 16 from 32 up; anything else throws GenerationError before any work is done.
 std::vector<uint8_t> generate_cave_system(uint64_t size, bool include_lava, uint64_t ore_factor, int32_t seed);
 
 // The same cave transposed into world order (x, size-1-depth, y); for size 64 a block array.
