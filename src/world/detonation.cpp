@@ -87,6 +87,16 @@ std::vector<CellPos> World::detonate_at_cells(int32_t x, int32_t y, int32_t z, i
     // of any length cannot exhaust the call stack. A charge is emptied before its blast is pushed,
     // so it is never met again.
     std::vector<OpenBlast> blasts;
+    {
+        // The first blast's clipped box bounds what it can change: reserve that much at once
+        // instead of growing a large list step by step.
+        const OpenBlast first(x, y, z, r, r2);
+        std::size_t box = 1;
+        for (int a = 0; a < 3; ++a) {
+            box *= static_cast<std::size_t>(first.hi[a] - first.lo[a] + 1);
+        }
+        changed.reserve(box);
+    }
     auto open_blast = [&](int32_t bx, int32_t by, int32_t bz) {
         change_cell(bx, by, bz, Empty);
         changed.push_back(CellPos{bx, by, bz});

@@ -10,14 +10,16 @@ namespace corvane {
 namespace {
 
 constexpr uint64_t LAVA_BYTES = 0x1313131313131313ull;  // Lava (19) in every byte
-constexpr uint64_t LOW_BITS = 0x0101010101010101ull;
-constexpr uint64_t HIGH_BITS = 0x8080808080808080ull;
+constexpr uint64_t LOW_7_BITS = 0x7F7F7F7F7F7F7F7Full;
 
-// True when one of the eight bytes of w is Lava.
-bool has_lava_byte(uint64_t w) {
-    const uint64_t v = w ^ LAVA_BYTES;
-    return ((v - LOW_BITS) & ~v & HIGH_BITS) != 0;
+// The top bit of each byte of the result is set exactly where that byte of w is Lava.
+uint64_t lava_bytes(uint64_t w) {
+    const uint64_t v = w ^ LAVA_BYTES;  // Lava bytes become zero
+    return ~(((v & LOW_7_BITS) + LOW_7_BITS) | v | LOW_7_BITS);
 }
+
+// Memory position of byte k (counted from the least significant) of a word loaded with memcpy.
+constexpr int32_t byte_in_memory(int32_t k) { return std::endian::native == std::endian::little ? k : 7 - k; }
 
 // One lava step on a world: the changed mask, the flags read at the start, and the rules.
 class LavaStep {
@@ -41,17 +43,18 @@ public:
         for (int32_t z = 0; z < WORLD_SIZE; ++z) {
             for (int32_t y = 0; y < WORLD_SIZE; ++y) {
                 const uint8_t* row = grid_ + cell_index(0, y, z);
-                uint64_t any = 0;
+                uint8_t any = 0;  // a loop the compiler turns into vector compares
+                for (int32_t x = 0; x < WORLD_SIZE; ++x) {
+                    any |= static_cast<uint8_t>(row[x] == Lava);
+                }
+                if (any == 0) {
+                    continue;  // most rows hold no lava
+                }
                 for (int32_t w = 0; w < WORLD_SIZE / 8; ++w) {
                     uint64_t word;
                     std::memcpy(&word, row + 8 * w, sizeof word);
-                    any |= has_lava_byte(word) ? 1u : 0u;
-                }
-                if (any == 0) {
-                    continue;
-                }
-                for (int32_t x = 0; x < WORLD_SIZE; ++x) {
-                    if (row[x] == Lava) {
+                    for (uint64_t hits = lava_bytes(word); hits != 0; hits &= hits - 1) {
+                        const int32_t x = 8 * w + byte_in_memory(std::countr_zero(hits) / 8);
                         lava_z[static_cast<std::size_t>(x + WORLD_SIZE * y)] |= uint64_t{1} << z;
                     }
                 }
