@@ -147,7 +147,9 @@ TEST(Radar, HugeSampleCountsAndBadPointsEndWithTheSameResult) {
                                           << c.direction.z << " range " << c.max_distance << " step " << c.step);
         const RadarResult r = scan(w, c.origin, {c.direction}, c.max_distance, c.step);
         EXPECT_EQ(r.found, c.found);
-        if (c.found) EXPECT_EQ(r.position, c.cell);
+        if (c.found) {
+            EXPECT_EQ(r.position, c.cell);
+        }
         EXPECT_EQ(r.distance, c.distance);
     }
 }
