@@ -81,6 +81,30 @@ void run_step(StartupRecord& record, int32_t level) {
     }
 }
 
+void unregister_level(int32_t level) noexcept {
+    if (!binding::interface_ready()) {
+        return;
+    }
+    try {
+        binding::unregister_classes(static_cast<abi::InitializationLevel>(level));
+    } catch (...) {
+        binding::report_callback_failure(std::source_location::current());
+    }
+}
+
+// The Core level's deinitialization after its classes are unregistered.
+void finish_core(StartupRecord* record) noexcept {
+    if (record != nullptr) {
+        record->core_step_done = false;
+        delete record;
+        g_startup = nullptr;
+    }
+    binding::uninstall_error_reporter();
+    binding::shutdown_interface();
+    // No job thread may outlive the library's code once the engine unloads it.
+    corvane::wait_for_running_mesh_jobs();
+}
+
 }  // namespace
 
 StartupRecord* create_startup_record() {
@@ -99,6 +123,7 @@ void initialize_level(void* userdata, int32_t level) noexcept {
         }
         if (level == abi::INIT_SCENE && !record->core_step_done) {
             record->core_step_done = true;
+            record->core_ran_in_scene_call = true;
             run_step(*record, abi::INIT_CORE);
             run_step(*record, abi::INIT_SERVERS);
         }
@@ -112,26 +137,17 @@ void deinitialize_level(void* userdata, int32_t level) noexcept {
     if (level < abi::INIT_CORE || level >= abi::INIT_MAX) {
         return;
     }
-    if (level == abi::INIT_CORE) {
-        auto* record = static_cast<StartupRecord*>(userdata);
-        if (record != nullptr && record == g_startup) {
-            record->core_step_done = false;
-            delete record;
-            g_startup = nullptr;
-        }
+    auto* record = static_cast<StartupRecord*>(userdata);
+    if (record != g_startup) {
+        record = nullptr;  // a record already freed
     }
-    if (binding::interface_ready()) {
-        try {
-            binding::unregister_classes(static_cast<abi::InitializationLevel>(level));
-        } catch (...) {
-            binding::report_callback_failure(std::source_location::current());
-        }
+    const bool also_core = level == abi::INIT_SCENE && record != nullptr && record->core_ran_in_scene_call;
+    unregister_level(level);
+    if (also_core) {
+        unregister_level(abi::INIT_CORE);
     }
-    if (level == abi::INIT_CORE) {
-        binding::uninstall_error_reporter();
-        binding::shutdown_interface();
-        // No job thread may outlive the library's code once the engine unloads it.
-        corvane::wait_for_running_mesh_jobs();
+    if (level == abi::INIT_CORE || also_core) {
+        finish_core(record);
     }
 }
 
