@@ -30,16 +30,8 @@ void BindState::release_shared() { state_.fetch_sub(1, std::memory_order_acq_rel
 
 void BindState::release_exclusive() { state_.store(0, std::memory_order_release); }
 
-SharedHold::SharedHold(BindState& state, const char* qualified_class_name) : state_(state) {
-    if (const char* detail = state_.try_shared()) {
-        raise_error(already_bound_message(qualified_class_name, detail));
-    }
-}
-
-ExclusiveHold::ExclusiveHold(BindState& state, const char* qualified_class_name) : state_(state) {
-    if (const char* detail = state_.try_exclusive()) {
-        raise_error(already_bound_message(qualified_class_name, detail));
-    }
+void refuse_hold(const char* qualified_class_name, const char* detail) {
+    raise_error(already_bound_message(qualified_class_name, detail));
 }
 
 }  // namespace corvane::binding

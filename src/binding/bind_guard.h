@@ -33,27 +33,33 @@ private:
     std::atomic<int32_t> state_{0};  // -1: exclusive, n >= 0: n shared holds
 };
 
-// Holds the guard for one scope; raises the already-bound error (errors.h) when refused.
-class SharedHold {
+// Raises the already-bound error (errors.h) for a refused hold.
+[[noreturn]] void refuse_hold(const char* qualified_class_name, const char* detail);
+
+// Holds the guard for one scope, shared or exclusive; raises the already-bound error when refused.
+template <bool Exclusive>
+class Hold {
 public:
-    SharedHold(BindState& state, const char* qualified_class_name);
-    ~SharedHold() { state_.release_shared(); }
-    SharedHold(const SharedHold&) = delete;
-    SharedHold& operator=(const SharedHold&) = delete;
+    Hold(BindState& state, const char* qualified_class_name) : state_(state) {
+        if (const char* detail = Exclusive ? state_.try_exclusive() : state_.try_shared()) {
+            refuse_hold(qualified_class_name, detail);
+        }
+    }
+    ~Hold() {
+        if constexpr (Exclusive) {
+            state_.release_exclusive();
+        } else {
+            state_.release_shared();
+        }
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
 
 private:
     BindState& state_;
 };
 
-class ExclusiveHold {
-public:
-    ExclusiveHold(BindState& state, const char* qualified_class_name);
-    ~ExclusiveHold() { state_.release_exclusive(); }
-    ExclusiveHold(const ExclusiveHold&) = delete;
-    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
-
-private:
-    BindState& state_;
-};
+using SharedHold = Hold<false>;
+using ExclusiveHold = Hold<true>;
 
 }  // namespace corvane::binding

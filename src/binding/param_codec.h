@@ -50,49 +50,32 @@ void write_native(abi::TypePtr slot, const Raw& raw) {
 template <class T>
 struct Param;
 
-template <>
-struct Param<int32_t> {
-    static constexpr abi::VariantType TYPE = abi::INT;
-    static constexpr abi::ArgumentMetadata METADATA = abi::METADATA_INT_IS_INT32;
-    static int32_t from_variant(abi::ConstVariantPtr v, std::size_t index, const char* name) {
-        return checked_int32(decode_plain_variant<abi::INT, int64_t>(v, index, name), index, name);
+// A parameter passed as a plain value: the engine type `Type` read into `Raw` (from a variant by
+// the strict rule, or from the pointer-call slot), then finished into the native form.
+template <abi::VariantType Type, abi::ArgumentMetadata Metadata, class Raw, auto Finish>
+struct PlainParam {
+    static constexpr abi::VariantType TYPE = Type;
+    static constexpr abi::ArgumentMetadata METADATA = Metadata;
+    static auto from_variant(abi::ConstVariantPtr v, std::size_t index, const char* name) {
+        return Finish(decode_plain_variant<Type, Raw>(v, index, name), index, name);
     }
-    static int32_t from_native(abi::ConstTypePtr p, std::size_t index, const char* name) {
-        return checked_int32(read_native<int64_t>(p), index, name);
-    }
-};
-
-template <>
-struct Param<float> {
-    static constexpr abi::VariantType TYPE = abi::FLOAT;
-    static constexpr abi::ArgumentMetadata METADATA = abi::METADATA_REAL_IS_FLOAT;
-    static float from_variant(abi::ConstVariantPtr v, std::size_t index, const char* name) {
-        return narrow_to_float(decode_plain_variant<abi::FLOAT, double>(v, index, name));
-    }
-    static float from_native(abi::ConstTypePtr p, std::size_t, const char*) {
-        return narrow_to_float(read_native<double>(p));
+    static auto from_native(abi::ConstTypePtr p, std::size_t index, const char* name) {
+        return Finish(read_native<Raw>(p), index, name);
     }
 };
 
-template <>
-struct Param<bool> {
-    static constexpr abi::VariantType TYPE = abi::BOOL;
-    static constexpr abi::ArgumentMetadata METADATA = abi::METADATA_NONE;
-    static bool from_variant(abi::ConstVariantPtr v, std::size_t index, const char* name) {
-        return decode_plain_variant<abi::BOOL, abi::Bool>(v, index, name) != 0;
-    }
-    static bool from_native(abi::ConstTypePtr p, std::size_t, const char*) { return read_native<abi::Bool>(p) != 0; }
-};
+inline float finish_float(double raw, std::size_t, const char*) { return narrow_to_float(raw); }
+inline bool finish_bool(abi::Bool raw, std::size_t, const char*) { return raw != 0; }
+inline Vector3 finish_vector3(Vector3 raw, std::size_t, const char*) { return raw; }
 
 template <>
-struct Param<Vector3> {
-    static constexpr abi::VariantType TYPE = abi::VECTOR3;
-    static constexpr abi::ArgumentMetadata METADATA = abi::METADATA_NONE;
-    static Vector3 from_variant(abi::ConstVariantPtr v, std::size_t index, const char* name) {
-        return decode_plain_variant<abi::VECTOR3, Vector3>(v, index, name);
-    }
-    static Vector3 from_native(abi::ConstTypePtr p, std::size_t, const char*) { return read_native<Vector3>(p); }
-};
+struct Param<int32_t> : PlainParam<abi::INT, abi::METADATA_INT_IS_INT32, int64_t, &checked_int32> {};
+template <>
+struct Param<float> : PlainParam<abi::FLOAT, abi::METADATA_REAL_IS_FLOAT, double, &finish_float> {};
+template <>
+struct Param<bool> : PlainParam<abi::BOOL, abi::METADATA_NONE, abi::Bool, &finish_bool> {};
+template <>
+struct Param<Vector3> : PlainParam<abi::VECTOR3, abi::METADATA_NONE, Vector3, &finish_vector3> {};
 
 // The method receives its own reference to the array, released when the call ends.
 template <>

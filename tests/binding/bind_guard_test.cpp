@@ -11,18 +11,11 @@ namespace {
 
 constexpr const char* CLASS = "corvane_core::CorvaneWorld";
 
-std::string refusal_of_shared(BindState& state) {
+// The message of the refused hold, or "" when the hold was granted (and released again).
+template <class HoldType>
+std::string refusal_of(BindState& state) {
     try {
-        SharedHold hold(state, CLASS);
-    } catch (const RaisedError& e) {
-        return e.what();
-    }
-    return {};
-}
-
-std::string refusal_of_exclusive(BindState& state) {
-    try {
-        ExclusiveHold hold(state, CLASS);
+        HoldType hold(state, CLASS);
     } catch (const RaisedError& e) {
         return e.what();
     }
@@ -35,13 +28,13 @@ TEST(BindGuard, SharedHoldsCoexistAndBlockExclusive) {
         SharedHold first(state, CLASS);
         SharedHold second(state, CLASS);
         EXPECT_EQ(state.shared_count(), 2);
-        EXPECT_EQ(refusal_of_exclusive(state),
+        EXPECT_EQ(refusal_of<ExclusiveHold>(state),
                   "instance of corvane_core::CorvaneWorld is already bound: "
                   "cannot borrow mutable while shared borrow exists");
         EXPECT_EQ(state.shared_count(), 2);
     }
     EXPECT_EQ(state.shared_count(), 0);
-    EXPECT_EQ(refusal_of_exclusive(state), "");
+    EXPECT_EQ(refusal_of<ExclusiveHold>(state), "");
 }
 
 TEST(BindGuard, ExclusiveHoldBlocksEveryOtherHold) {
@@ -51,12 +44,12 @@ TEST(BindGuard, ExclusiveHoldBlocksEveryOtherHold) {
         const std::string expected =
             "instance of corvane_core::CorvaneWorld is already bound: "
             "cannot borrow while accessible mutable borrow exists";
-        EXPECT_EQ(refusal_of_shared(state), expected);
-        EXPECT_EQ(refusal_of_exclusive(state), expected);
+        EXPECT_EQ(refusal_of<SharedHold>(state), expected);
+        EXPECT_EQ(refusal_of<ExclusiveHold>(state), expected);
         EXPECT_TRUE(state.exclusive_held());
     }
     EXPECT_FALSE(state.exclusive_held());
-    EXPECT_EQ(refusal_of_shared(state), "");
+    EXPECT_EQ(refusal_of<SharedHold>(state), "");
 }
 
 TEST(BindGuard, ReleasedWhenTheScopeUnwinds) {
@@ -67,7 +60,7 @@ TEST(BindGuard, ReleasedWhenTheScopeUnwinds) {
     } catch (const std::runtime_error&) {
     }
     EXPECT_FALSE(state.exclusive_held());
-    EXPECT_EQ(refusal_of_exclusive(state), "");
+    EXPECT_EQ(refusal_of<ExclusiveHold>(state), "");
 }
 
 }  // namespace
