@@ -1,0 +1,101 @@
+// Initialization levels: what each initialize/deinitialize call does, and the precision check.
+#include "lib_support.h"
+
+namespace libtest {
+namespace {
+
+TEST(Levels, FirstCallForSceneRunsTheEarlierStepsFirst) {
+    Engine engine;
+    ASSERT_TRUE(load_library(engine));
+    EXPECT_EQ(engine.find_class(kClass), nullptr);
+    engine.initialize(gd::LEVEL_SCENE);
+    const host::ClassRecord* c = engine.find_class(kClass);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->methods.size(), 18u);
+    EXPECT_TRUE(engine.errors().empty()) << ::testing::PrintToString(printed(engine));
+    {
+        Object w = engine.create(kClass);
+        EXPECT_EQ(Caller(engine, w, Family::Variant)("lava_count").as_int(), 0);
+    }
+    engine.unload();
+    EXPECT_EQ(engine.registration_log(), std::vector<std::string>{kClass});
+    EXPECT_EQ(engine.unregistration_log(), std::vector<std::string>{kClass});
+    expect_clean_engine(engine);
+}
+
+TEST(Levels, EachStepRunsOnceWhenCalledInTurn) {
+    Engine engine;
+    ASSERT_TRUE(load_library(engine));
+    engine.initialize(gd::LEVEL_CORE);
+    EXPECT_NE(engine.find_class(kClass), nullptr) << "the class belongs to the Core step";
+    uint64_t feature_queries = engine.call_count("object_method_bind_ptrcall");
+    engine.initialize(gd::LEVEL_SERVERS);
+    engine.initialize(gd::LEVEL_SCENE);
+    EXPECT_GT(engine.call_count("object_method_bind_ptrcall"), feature_queries) << "the Scene step asks OS";
+    EXPECT_EQ(engine.registration_log(), std::vector<std::string>{kClass});
+    EXPECT_EQ(engine.find_class(kClass)->methods.size(), 18u);
+    EXPECT_TRUE(engine.messages().empty()) << ::testing::PrintToString(engine.messages());
+    EXPECT_TRUE(engine.errors().empty()) << ::testing::PrintToString(printed(engine));
+    engine.unload();
+    expect_clean_engine(engine);
+}
+
+TEST(Levels, DeinitializeUnregistersAtCoreAndReleasesEverything) {
+    Engine engine;
+    ASSERT_TRUE(load_library(engine));
+    engine.initialize_levels(gd::LEVEL_EDITOR);  // an editor engine also calls level 3
+    {
+        Object w = engine.create(kClass);
+        Caller(engine, w, Family::Variant)("set_block", {I(3), I(3), I(3), I(19)});
+    }
+    engine.deinitialize(gd::LEVEL_EDITOR);
+    engine.deinitialize(gd::LEVEL_SCENE);
+    engine.deinitialize(gd::LEVEL_SERVERS);
+    EXPECT_NE(engine.find_class(kClass), nullptr);
+    EXPECT_TRUE(engine.unregistration_log().empty());
+    engine.deinitialize(gd::LEVEL_CORE);
+    EXPECT_EQ(engine.find_class(kClass), nullptr);
+    EXPECT_EQ(engine.unregistration_log(), std::vector<std::string>{kClass});
+    EXPECT_TRUE(engine.errors().empty()) << ::testing::PrintToString(printed(engine));
+    // After the Core step is undone the library holds no engine value and no engine memory.
+    expect_clean_engine(engine);
+    engine.unload();
+}
+
+struct PrecisionCase {
+    const char* label;
+    std::set<std::string> features;
+    const char* expected;  // text of the refusal
+};
+
+class Precision : public ::testing::TestWithParam<PrecisionCase> {};
+
+TEST_P(Precision, AnythingButSingleIsRefusedAtScene) {
+    EngineConfig config;
+    config.features = GetParam().features;
+    Engine engine(config);
+    ASSERT_TRUE(load_library(engine));
+    engine.initialize(gd::LEVEL_CORE);
+    engine.initialize(gd::LEVEL_SERVERS);
+    EXPECT_TRUE(engine.errors().empty());
+    engine.initialize(gd::LEVEL_SCENE);
+    std::vector<std::string> errors = printed(engine);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find(GetParam().expected), std::string::npos) << errors[0];
+    EXPECT_TRUE(engine.errors()[0].on_main_thread);
+    // The Core step of the same run has registered the class already.
+    EXPECT_NE(engine.find_class(kClass), nullptr);
+    engine.unload();
+    EXPECT_EQ(engine.errors().size(), 1u);
+    expect_clean_engine(engine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Features, Precision,
+    ::testing::Values(PrecisionCase{"double", {"double", "template", "linux", "64"}, "double"},
+                      PrecisionCase{"both", {"single", "double"}, "invalid engine configuration"},
+                      PrecisionCase{"neither", {"template", "debug"}, "invalid engine configuration"}),
+    [](const ::testing::TestParamInfo<PrecisionCase>& i) { return std::string(i.param.label); });
+
+}  // namespace
+}  // namespace libtest
