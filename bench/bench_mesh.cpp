@@ -88,11 +88,14 @@ int32_t typical_region() {
     return region;
 }
 
+// The render mesh, or the collision mesh for team 1.
+MeshData build(int32_t region, bool render) {
+    return render ? bench_world().build_region_debug_mesh(region) : bench_world().build_region_collision_mesh(region, 1);
+}
+
 std::vector<std::size_t> quad_counts(bool render) {
     std::vector<std::size_t> counts;
-    for (int32_t r = 0; r < static_cast<int32_t>(REGION_COUNT); ++r)
-        counts.push_back(render ? bench_world().build_region_debug_mesh(r).quad_count()
-                                : bench_world().build_region_collision_mesh(r, 1).quad_count());
+    for (int32_t r = 0; r < static_cast<int32_t>(REGION_COUNT); ++r) counts.push_back(build(r, render).quad_count());
     return counts;
 }
 
@@ -120,12 +123,11 @@ void set_quads(benchmark::State& state, std::size_t quads_per_iteration) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * quads_per_iteration));
 }
 
-void BM_RenderMeshRegion(benchmark::State& state) {
-    const World& w = bench_world();
+void BM_MeshRegion(benchmark::State& state, bool render) {
     const int32_t region = typical_region();
     std::size_t quads = 0;
     for (auto _ : state) {
-        MeshData m = w.build_region_debug_mesh(region);
+        MeshData m = build(region, render);
         quads = m.quad_count();
         benchmark::DoNotOptimize(m.vertices.data());
     }
@@ -133,21 +135,22 @@ void BM_RenderMeshRegion(benchmark::State& state) {
     set_quads(state, quads);
 }
 
-void BM_CollisionMeshRegion(benchmark::State& state) {
-    const World& w = bench_world();
-    const int32_t region = typical_region();
+void BM_MeshAllRegions(benchmark::State& state, bool render) {
     std::size_t quads = 0;
     for (auto _ : state) {
-        MeshData m = w.build_region_collision_mesh(region, 1);
-        quads = m.quad_count();
-        benchmark::DoNotOptimize(m.vertices.data());
+        quads = 0;
+        for (int32_t r = 0; r < static_cast<int32_t>(REGION_COUNT); ++r) {
+            MeshData m = build(r, render);
+            quads += m.quad_count();
+            benchmark::DoNotOptimize(m.vertices.data());
+        }
     }
-    state.counters["region"] = region;
     set_quads(state, quads);
 }
 
-void BM_BaselineRegion(benchmark::State& state) {
-    const std::size_t quads = bench_world().build_region_debug_mesh(typical_region()).quad_count();
+// Baselines with the quad counts of the typical region's mesh, or of each of the 64 regions' meshes.
+void BM_BaselineRegion(benchmark::State& state, bool render) {
+    const std::size_t quads = build(typical_region(), render).quad_count();
     for (auto _ : state) {
         MeshData m = baseline_mesh(quads);
         benchmark::DoNotOptimize(m.vertices.data());
@@ -155,37 +158,8 @@ void BM_BaselineRegion(benchmark::State& state) {
     set_quads(state, quads);
 }
 
-void BM_RenderMeshAllRegions(benchmark::State& state) {
-    const World& w = bench_world();
-    std::size_t quads = 0;
-    for (auto _ : state) {
-        quads = 0;
-        for (int32_t r = 0; r < static_cast<int32_t>(REGION_COUNT); ++r) {
-            MeshData m = w.build_region_debug_mesh(r);
-            quads += m.quad_count();
-            benchmark::DoNotOptimize(m.vertices.data());
-        }
-    }
-    set_quads(state, quads);
-}
-
-void BM_CollisionMeshAllRegions(benchmark::State& state) {
-    const World& w = bench_world();
-    std::size_t quads = 0;
-    for (auto _ : state) {
-        quads = 0;
-        for (int32_t r = 0; r < static_cast<int32_t>(REGION_COUNT); ++r) {
-            MeshData m = w.build_region_collision_mesh(r, 1);
-            quads += m.quad_count();
-            benchmark::DoNotOptimize(m.vertices.data());
-        }
-    }
-    set_quads(state, quads);
-}
-
-// Same per-region quad counts as the render meshes of all 64 regions (arg 0) or the collision meshes (arg 1).
-void BM_BaselineAllRegions(benchmark::State& state) {
-    const std::vector<std::size_t> counts = quad_counts(state.range(0) == 0);
+void BM_BaselineAllRegions(benchmark::State& state, bool render) {
+    const std::vector<std::size_t> counts = quad_counts(render);
     std::size_t quads = 0;
     for (const std::size_t c : counts) quads += c;
     for (auto _ : state) {
@@ -197,12 +171,14 @@ void BM_BaselineAllRegions(benchmark::State& state) {
     set_quads(state, quads);
 }
 
-BENCHMARK(BM_RenderMeshRegion);
-BENCHMARK(BM_CollisionMeshRegion);
-BENCHMARK(BM_BaselineRegion);
-BENCHMARK(BM_RenderMeshAllRegions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CollisionMeshAllRegions)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BaselineAllRegions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeshRegion, render, true);
+BENCHMARK_CAPTURE(BM_BaselineRegion, render, true);
+BENCHMARK_CAPTURE(BM_MeshRegion, collision, false);
+BENCHMARK_CAPTURE(BM_BaselineRegion, collision, false);
+BENCHMARK_CAPTURE(BM_MeshAllRegions, render, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BaselineAllRegions, render, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MeshAllRegions, collision, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BaselineAllRegions, collision, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane

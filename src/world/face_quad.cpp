@@ -10,10 +10,10 @@
 namespace corvane {
 namespace {
 
-constexpr Vec3f kNormals[6] = {{1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
+constexpr Vec3f FACE_NORMALS[6] = {{1.0f, 0.0f, 0.0f},  {-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
                                {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f},  {0.0f, 0.0f, -1.0f}};
 
-constexpr float kFaceShade[6] = {0.6f, 0.6f, 0.8f, 0.2f, 0.4f, 0.4f};
+constexpr float FACE_SHADE[6] = {0.6f, 0.6f, 0.8f, 0.2f, 0.4f, 0.4f};
 
 Color4f texture_color(uint8_t tex, uint8_t block) {
     switch (tex) {
@@ -48,7 +48,7 @@ float texture_shade(uint8_t tex, std::size_t face) {
     if (tex == 11 && face == static_cast<std::size_t>(FaceDirection::NegY)) {
         return 1.5f;
     }
-    return kFaceShade[face];
+    return FACE_SHADE[face];
 }
 
 // Texture coordinates of P0..P3 for a quad of e rows and f columns.
@@ -112,7 +112,7 @@ struct QuadStyle {
 
 QuadStyle quad_style(std::size_t face, uint64_t e, uint64_t f, uint8_t block, uint8_t tex) {
     QuadStyle style{};
-    style.normal = kNormals[face];
+    style.normal = FACE_NORMALS[face];
     texture_uvs(tex, face, static_cast<float>(e), static_cast<float>(f), style.uv);
     style.color = texture_color(tex, block);
     const float shade = texture_shade(tex, face);
