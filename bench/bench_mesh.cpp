@@ -31,7 +31,8 @@ void fill_ball(World& w, int cx, int cy, int cz, int radius, uint8_t value, bool
         for (int y = cy - radius; y <= cy + radius; ++y)
             for (int x = cx - radius; x <= cx + radius; ++x) {
                 const int dx = x - cx, dy = y - cy, dz = z - cz;
-                if (!in_grid(x) || !in_grid(y) || !in_grid(z) || dx * dx + dy * dy + dz * dz > radius * radius) continue;
+                if (!in_grid(x) || !in_grid(y) || !in_grid(z) || dx * dx + dy * dy + dz * dz > radius * radius)
+                    continue;
                 uint8_t& cell = w.block_grid[cell_index(x, y, z)];
                 if (!only_solid || cell != Empty) cell = value;
             }
@@ -43,7 +44,8 @@ World cave_world() {
     World w;
     w.reset_empty(Soil);
     Lcg rng{20240611};
-    for (int i = 0; i < 40; ++i) fill_ball(w, rng.below(64), rng.below(64), rng.below(64), 2 + rng.below(4), Rock, true);
+    for (int i = 0; i < 40; ++i)
+        fill_ball(w, rng.below(64), rng.below(64), rng.below(64), 2 + rng.below(4), Rock, true);
     for (int i = 0; i < 300; ++i) fill_ball(w, rng.below(64), rng.below(64), rng.below(64), rng.below(2), Ore, true);
     for (int i = 0; i < 60; ++i) fill_ball(w, rng.below(64), rng.below(64), rng.below(64), rng.below(2), Gold, true);
     for (int walker = 0; walker < 14; ++walker) {
@@ -90,7 +92,8 @@ int32_t typical_region() {
 
 // The render mesh, or the collision mesh for team 1.
 MeshData build(int32_t region, bool render) {
-    return render ? bench_world().build_region_debug_mesh(region) : bench_world().build_region_collision_mesh(region, 1);
+    return render ? bench_world().build_region_debug_mesh(region)
+                  : bench_world().build_region_collision_mesh(region, 1);
 }
 
 std::vector<std::size_t> quad_counts(bool render) {

@@ -10,8 +10,11 @@
 namespace corvane {
 namespace {
 
-constexpr Vec3f FACE_NORMALS[6] = {{1.0f, 0.0f, 0.0f},  {-1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f},
-                               {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f},  {0.0f, 0.0f, -1.0f}};
+constexpr Vec3f FACE_NORMALS[6] = {
+    {1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f},  // +x, -x
+    {0.0f, 1.0f, 0.0f}, {0.0f, -1.0f, 0.0f},  // +y, -y
+    {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f},  // +z, -z
+};
 
 constexpr float FACE_SHADE[6] = {0.6f, 0.6f, 0.8f, 0.2f, 0.4f, 0.4f};
 
@@ -36,8 +39,7 @@ Color4f texture_color(uint8_t tex, uint8_t block) {
         case 35: return {0.23f, 0.21f, 0.18f, 1.0f};
         case 38:
         case 39: return {1.0f, 1.0f, 1.0f, 1.0f};
-        default:
-            return block == Lava ? Color4f{1.0f, 0.18f, 0.04f, 1.0f} : Color4f{0.32f, 0.34f, 0.38f, 1.0f};
+        default: return block == Lava ? Color4f{1.0f, 0.18f, 0.04f, 1.0f} : Color4f{0.32f, 0.34f, 0.38f, 1.0f};
     }
 }
 
@@ -80,24 +82,12 @@ void texture_uvs(uint8_t tex, std::size_t face, float e, float f, Vec2f* uv) {
 // spanning rows [c, ce) and columns [d, df).
 void quad_positions(std::size_t face, float s, float c, float ce, float d, float df, Vec3f* p) {
     switch (face) {
-        case 0:
-            p[0] = {s, c, d}, p[1] = {s, ce, d}, p[2] = {s, ce, df}, p[3] = {s, c, df};
-            break;
-        case 1:
-            p[0] = {s, c, df}, p[1] = {s, ce, df}, p[2] = {s, ce, d}, p[3] = {s, c, d};
-            break;
-        case 2:
-            p[0] = {c, s, d}, p[1] = {c, s, df}, p[2] = {ce, s, df}, p[3] = {ce, s, d};
-            break;
-        case 3:
-            p[0] = {ce, s, df}, p[1] = {c, s, df}, p[2] = {c, s, d}, p[3] = {ce, s, d};
-            break;
-        case 4:
-            p[0] = {ce, d, s}, p[1] = {ce, df, s}, p[2] = {c, df, s}, p[3] = {c, d, s};
-            break;
-        default:
-            p[0] = {c, d, s}, p[1] = {c, df, s}, p[2] = {ce, df, s}, p[3] = {ce, d, s};
-            break;
+        case 0: p[0] = {s, c, d}, p[1] = {s, ce, d}, p[2] = {s, ce, df}, p[3] = {s, c, df}; break;
+        case 1: p[0] = {s, c, df}, p[1] = {s, ce, df}, p[2] = {s, ce, d}, p[3] = {s, c, d}; break;
+        case 2: p[0] = {c, s, d}, p[1] = {c, s, df}, p[2] = {ce, s, df}, p[3] = {ce, s, d}; break;
+        case 3: p[0] = {ce, s, df}, p[1] = {c, s, df}, p[2] = {c, s, d}, p[3] = {ce, s, d}; break;
+        case 4: p[0] = {ce, d, s}, p[1] = {ce, df, s}, p[2] = {c, df, s}, p[3] = {c, d, s}; break;
+        default: p[0] = {c, d, s}, p[1] = {c, df, s}, p[2] = {ce, df, s}, p[3] = {ce, d, s}; break;
     }
 }
 

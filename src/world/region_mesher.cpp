@@ -54,14 +54,22 @@ struct FaceAxes {
 };
 constexpr FaceAxes FACE_AXES[6] = {{0, 1, 2}, {0, 1, 2}, {1, 0, 2}, {1, 0, 2}, {2, 0, 1}, {2, 0, 1}};
 
-constexpr bool interior(int64_t v) { return v >= 1 && v <= WORLD_SIZE - 2; }
+constexpr bool interior(int64_t v) {
+    return v >= 1 && v <= WORLD_SIZE - 2;
+}
 
-constexpr bool is_gate(uint8_t v) { return v == Team1Gate || v == Team2Gate; }
+constexpr bool is_gate(uint8_t v) {
+    return v == Team1Gate || v == Team2Gate;
+}
 
 // The one gate that a team passes, or Empty when it passes none (Empty is passable anyway).
-constexpr uint8_t own_gate(int32_t team) { return team == 1 ? Team1Gate : team == 2 ? Team2Gate : Empty; }
+constexpr uint8_t own_gate(int32_t team) {
+    return team == 1 ? Team1Gate : team == 2 ? Team2Gate : Empty;
+}
 
-constexpr bool passable(uint8_t v, uint8_t gate) { return v == Empty || v == gate; }
+constexpr bool passable(uint8_t v, uint8_t gate) {
+    return v == Empty || v == gate;
+}
 
 // Whether the face of non-empty cell b towards a neighbour of value n shows in the render mesh.
 constexpr bool render_visible(uint8_t b, uint8_t n) {
@@ -188,7 +196,8 @@ public:
                 }
                 const uint8_t* src = &block_grid[cell_index(static_cast<int32_t>(x_begin), static_cast<int32_t>(y),
                                                             static_cast<int32_t>(z))];
-                const std::size_t dst = lz * stride_[2] + ly * stride_[1] + static_cast<std::size_t>(x_begin - lo_[0] + 1);
+                const std::size_t dst =
+                    lz * stride_[2] + ly * stride_[1] + static_cast<std::size_t>(x_begin - lo_[0] + 1);
                 for (std::size_t k = 0; k < static_cast<std::size_t>(x_end - x_begin); ++k) {
                     cells_[dst + k] = src[k];
                     flags_[dst + k] = flags[src[k]];
@@ -268,7 +277,9 @@ inline uint64_t load_bytes(const uint8_t* p, std::size_t count) {
 }
 
 // Bit k set where the high bit of byte k is set.
-constexpr uint64_t byte_bits(uint64_t high_bits) { return ((high_bits >> 7) * 0x0102040810204080ull) >> 56; }
+constexpr uint64_t byte_bits(uint64_t high_bits) {
+    return ((high_bits >> 7) * 0x0102040810204080ull) >> 56;
+}
 
 // One bit per cell of a line of count (<= 64) consecutive cells whose face towards the cell at
 // +across may show, from their candidate flags.
@@ -403,8 +414,7 @@ bool cut_box(const uint64_t lo_in[3], const uint64_t hi_in[3], uint64_t lo[3], u
 }  // namespace
 
 void mesh_region_faces(const std::vector<uint8_t>& block_grid, MeshData& mesh, FaceDirection face, uint64_t x0,
-                       uint64_t y0, uint64_t z0, uint64_t x1, uint64_t y1, uint64_t z1, MeshMode mode,
-                       int32_t team) {
+                       uint64_t y0, uint64_t z0, uint64_t x1, uint64_t y1, uint64_t z1, MeshMode mode, int32_t team) {
     const uint64_t lo_in[3] = {x0, y0, z0};
     const uint64_t hi_in[3] = {x1, y1, z1};
     uint64_t lo[3], hi[3];

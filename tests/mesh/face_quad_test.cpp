@@ -10,10 +10,12 @@ namespace corvane {
 namespace {
 
 using testing::expect_mesh_invariants;
-using testing::rects;
 using testing::Rect;
+using testing::rects;
 
-FaceDirection face_at(int f) { return static_cast<FaceDirection>(f); }
+FaceDirection face_at(int f) {
+    return static_cast<FaceDirection>(f);
+}
 
 MeshData one_quad(int face, uint8_t block, uint8_t tex, uint64_t e = 2, uint64_t f = 3) {
     MeshData m;
@@ -108,17 +110,36 @@ TEST(FaceQuad, ColoursByTextureWithLavaFallback) {
         Color4f color;
     };
     const Case cases[] = {
-        {1, 1, {0.45f, 0.34f, 0.24f, 1}},    {2, 1, {0.62f, 0.62f, 0.68f, 1}},  {3, 1, {0.95f, 0.70f, 0.18f, 1}},
-        {4, 1, {0.26f, 0.78f, 0.95f, 1}},    {5, 1, {0.29f, 0.30f, 0.34f, 1}},  {6, 1, {0.25f, 0.85f, 0.45f, 1}},
-        {7, 1, {0.25f, 0.85f, 0.45f, 1}},    {8, 1, {0.58f, 0.36f, 0.16f, 1}},  {9, 1, {0.58f, 0.36f, 0.16f, 1}},
-        {10, 1, {0.82f, 0.12f, 0.10f, 1}},   {11, 1, {0.72f, 0.72f, 0.80f, 1}}, {28, 1, {0.82f, 0.08f, 0.08f, 1}},
-        {29, 1, {0.08f, 0.20f, 0.82f, 1}},   {32, 1, {1.0f, 0.18f, 0.04f, 1}},  {32, 5, {1.0f, 0.18f, 0.04f, 1}},
-        {33, 1, {0.10f, 0.10f, 0.11f, 1}},   {34, 1, {0.05f, 0.05f, 0.055f, 1}}, {35, 1, {0.23f, 0.21f, 0.18f, 1}},
-        {38, 1, {1, 1, 1, 1}},               {39, 19, {1, 1, 1, 1}},
+        {1, 1, {0.45f, 0.34f, 0.24f, 1}},
+        {2, 1, {0.62f, 0.62f, 0.68f, 1}},
+        {3, 1, {0.95f, 0.70f, 0.18f, 1}},
+        {4, 1, {0.26f, 0.78f, 0.95f, 1}},
+        {5, 1, {0.29f, 0.30f, 0.34f, 1}},
+        {6, 1, {0.25f, 0.85f, 0.45f, 1}},
+        {7, 1, {0.25f, 0.85f, 0.45f, 1}},
+        {8, 1, {0.58f, 0.36f, 0.16f, 1}},
+        {9, 1, {0.58f, 0.36f, 0.16f, 1}},
+        {10, 1, {0.82f, 0.12f, 0.10f, 1}},
+        {11, 1, {0.72f, 0.72f, 0.80f, 1}},
+        {28, 1, {0.82f, 0.08f, 0.08f, 1}},
+        {29, 1, {0.08f, 0.20f, 0.82f, 1}},
+        {32, 1, {1.0f, 0.18f, 0.04f, 1}},
+        {32, 5, {1.0f, 0.18f, 0.04f, 1}},
+        {33, 1, {0.10f, 0.10f, 0.11f, 1}},
+        {34, 1, {0.05f, 0.05f, 0.055f, 1}},
+        {35, 1, {0.23f, 0.21f, 0.18f, 1}},
+        {38, 1, {1, 1, 1, 1}},
+        {39, 19, {1, 1, 1, 1}},
         // Ids without a colour of their own fall back on the block.
-        {0, 19, {1.0f, 0.18f, 0.04f, 1}},    {0, 1, {0.32f, 0.34f, 0.38f, 1}},  {12, 200, {0.32f, 0.34f, 0.38f, 1}},
-        {27, 19, {1.0f, 0.18f, 0.04f, 1}},   {30, 0, {0.32f, 0.34f, 0.38f, 1}}, {36, 1, {0.32f, 0.34f, 0.38f, 1}},
-        {37, 19, {1.0f, 0.18f, 0.04f, 1}},   {40, 1, {0.32f, 0.34f, 0.38f, 1}}, {255, 19, {1.0f, 0.18f, 0.04f, 1}},
+        {0, 19, {1.0f, 0.18f, 0.04f, 1}},
+        {0, 1, {0.32f, 0.34f, 0.38f, 1}},
+        {12, 200, {0.32f, 0.34f, 0.38f, 1}},
+        {27, 19, {1.0f, 0.18f, 0.04f, 1}},
+        {30, 0, {0.32f, 0.34f, 0.38f, 1}},
+        {36, 1, {0.32f, 0.34f, 0.38f, 1}},
+        {37, 19, {1.0f, 0.18f, 0.04f, 1}},
+        {40, 1, {0.32f, 0.34f, 0.38f, 1}},
+        {255, 19, {1.0f, 0.18f, 0.04f, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "tex " << int{c.tex} << " block " << int{c.block});
@@ -154,7 +175,8 @@ TEST(FaceQuad, SplitAppendsUnitQuadsRowByRow) {
     // A split rectangle is exactly the unit quads emitted one by one.
     MeshData singles;
     for (uint64_t i = 0; i < 2; ++i)
-        for (uint64_t j = 0; j < 3; ++j) emit_face_quad(singles, FaceDirection::PosX, 10, 20 + i, 30 + j, 1, 1, 1, 1, false);
+        for (uint64_t j = 0; j < 3; ++j)
+            emit_face_quad(singles, FaceDirection::PosX, 10, 20 + i, 30 + j, 1, 1, 1, 1, false);
     EXPECT_EQ(m, singles);
 }
 

@@ -12,10 +12,18 @@
 
 namespace corvane::testing {
 
-inline Vec3f sub(Vec3f a, Vec3f b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec3f cross(Vec3f a, Vec3f b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-inline float dot(Vec3f a, Vec3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float axis_value(Vec3f v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
+inline Vec3f sub(Vec3f a, Vec3f b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline Vec3f cross(Vec3f a, Vec3f b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float dot(Vec3f a, Vec3f b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float axis_value(Vec3f v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
 
 // Slice, row and column axis (0 = x, 1 = y, 2 = z) of each face direction.
 inline constexpr int FACE_AXIS[6][3] = {{0, 1, 2}, {0, 1, 2}, {1, 0, 2}, {1, 0, 2}, {2, 0, 1}, {2, 0, 1}};
@@ -51,8 +59,12 @@ inline Rect rect_of_quad(const MeshData& m, std::size_t q) {
     Rect r{};
     r.face = face_of_normal(m.normals[4 * q]);
     const int* ax = FACE_AXIS[r.face < 0 ? 0 : r.face];
-    auto lo = [p](int a) { return std::min({axis_value(p[0], a), axis_value(p[1], a), axis_value(p[2], a), axis_value(p[3], a)}); };
-    auto hi = [p](int a) { return std::max({axis_value(p[0], a), axis_value(p[1], a), axis_value(p[2], a), axis_value(p[3], a)}); };
+    auto lo = [p](int a) {
+        return std::min({axis_value(p[0], a), axis_value(p[1], a), axis_value(p[2], a), axis_value(p[3], a)});
+    };
+    auto hi = [p](int a) {
+        return std::max({axis_value(p[0], a), axis_value(p[1], a), axis_value(p[2], a), axis_value(p[3], a)});
+    };
     r.slice = static_cast<int>(lo(ax[0])) - (r.face % 2 == 0 ? 1 : 0);
     r.row = static_cast<int>(lo(ax[1]));
     r.col = static_cast<int>(lo(ax[2]));

@@ -17,8 +17,8 @@ namespace {
 
 using testing::expect_mesh_invariants;
 using testing::FACE_AXIS;
-using testing::rects;
 using testing::Rect;
+using testing::rects;
 
 struct Cell {
     int x, y, z;
@@ -44,7 +44,8 @@ std::vector<Rect> unit_faces(int x, int y, int z, const std::vector<int>& texes)
     std::vector<Rect> out;
     for (int f = 0; f < 6; ++f) {
         if (texes[static_cast<size_t>(f)] < 0) continue;
-        out.push_back({f, p[FACE_AXIS[f][0]], p[FACE_AXIS[f][1]], p[FACE_AXIS[f][2]], 1, 1, texes[static_cast<size_t>(f)]});
+        out.push_back(
+            {f, p[FACE_AXIS[f][0]], p[FACE_AXIS[f][1]], p[FACE_AXIS[f][2]], 1, 1, texes[static_cast<size_t>(f)]});
     }
     return out;
 }
@@ -61,10 +62,10 @@ struct MeshCase {
 TEST(RegionMesher, WorkedExamples) {
     const std::vector<Cell> two{{20, 20, 20, Soil}, {21, 20, 20, Soil}};
     const std::vector<Cell> gate{{20, 20, 20, Soil}, {21, 20, 20, Team1Gate}, {22, 20, 20, Soil}};
-    const std::vector<Cell> five{{20, 20, 20, Soil}, {20, 20, 21, Soil}, {20, 20, 22, Soil}, {21, 20, 20, Soil},
-                                 {21, 20, 21, Soil}};
-    const std::vector<Cell> square{{20, 20, 20, Soil}, {20, 20, 21, Soil}, {21, 20, 20, Soil}, {21, 20, 21, Soil},
-                                   {20, 20, 23, Soil}};
+    const std::vector<Cell> five{
+        {20, 20, 20, Soil}, {20, 20, 21, Soil}, {20, 20, 22, Soil}, {21, 20, 20, Soil}, {21, 20, 21, Soil}};
+    const std::vector<Cell> square{
+        {20, 20, 20, Soil}, {20, 20, 21, Soil}, {21, 20, 20, Soil}, {21, 20, 21, Soil}, {20, 20, 23, Soil}};
     const std::vector<Cell> lava_rock{{20, 20, 20, Lava}, {21, 20, 20, Rock}};
     const std::vector<Cell> covered_basalt{{20, 20, 20, Basalt}, {20, 21, 20, Soil}};
     const std::vector<Cell> border{{15, 20, 20, Soil}, {16, 20, 20, Soil}};
@@ -114,10 +115,22 @@ TEST(RegionMesher, WorkedExamples) {
          21,
          RENDER,
          {},
-         {{0, 20, 20, 20, 1, 1, 1},  {0, 22, 20, 20, 1, 1, 1},  {1, 20, 20, 20, 1, 1, 1},  {1, 22, 20, 20, 1, 1, 1},
-          {2, 20, 20, 20, 1, 1, 1},  {2, 20, 21, 20, 1, 1, 38}, {2, 20, 22, 20, 1, 1, 1},  {3, 20, 20, 20, 1, 1, 1},
-          {3, 20, 21, 20, 1, 1, 38}, {3, 20, 22, 20, 1, 1, 1},  {4, 20, 20, 20, 1, 1, 1},  {4, 20, 21, 20, 1, 1, 38},
-          {4, 20, 22, 20, 1, 1, 1},  {5, 20, 20, 20, 1, 1, 1},  {5, 20, 21, 20, 1, 1, 38}, {5, 20, 22, 20, 1, 1, 1}}},
+         {{0, 20, 20, 20, 1, 1, 1},
+          {0, 22, 20, 20, 1, 1, 1},
+          {1, 20, 20, 20, 1, 1, 1},
+          {1, 22, 20, 20, 1, 1, 1},
+          {2, 20, 20, 20, 1, 1, 1},
+          {2, 20, 21, 20, 1, 1, 38},
+          {2, 20, 22, 20, 1, 1, 1},
+          {3, 20, 20, 20, 1, 1, 1},
+          {3, 20, 21, 20, 1, 1, 38},
+          {3, 20, 22, 20, 1, 1, 1},
+          {4, 20, 20, 20, 1, 1, 1},
+          {4, 20, 21, 20, 1, 1, 38},
+          {4, 20, 22, 20, 1, 1, 1},
+          {5, 20, 20, 20, 1, 1, 1},
+          {5, 20, 21, 20, 1, 1, 38},
+          {5, 20, 22, 20, 1, 1, 1}}},
         {"gate between soil, team 1 passes it",
          gate,
          21,
@@ -140,10 +153,20 @@ TEST(RegionMesher, WorkedExamples) {
          21,
          2,
          {},
-         {{0, 22, 20, 20, 1, 1, 1},  {1, 20, 20, 20, 1, 1, 1},  {2, 20, 20, 20, 1, 1, 1},  {2, 20, 21, 20, 1, 1, 38},
-          {2, 20, 22, 20, 1, 1, 1},  {3, 20, 20, 20, 1, 1, 1},  {3, 20, 21, 20, 1, 1, 38}, {3, 20, 22, 20, 1, 1, 1},
-          {4, 20, 20, 20, 1, 1, 1},  {4, 20, 21, 20, 1, 1, 38}, {4, 20, 22, 20, 1, 1, 1},  {5, 20, 20, 20, 1, 1, 1},
-          {5, 20, 21, 20, 1, 1, 38}, {5, 20, 22, 20, 1, 1, 1}}},
+         {{0, 22, 20, 20, 1, 1, 1},
+          {1, 20, 20, 20, 1, 1, 1},
+          {2, 20, 20, 20, 1, 1, 1},
+          {2, 20, 21, 20, 1, 1, 38},
+          {2, 20, 22, 20, 1, 1, 1},
+          {3, 20, 20, 20, 1, 1, 1},
+          {3, 20, 21, 20, 1, 1, 38},
+          {3, 20, 22, 20, 1, 1, 1},
+          {4, 20, 20, 20, 1, 1, 1},
+          {4, 20, 21, 20, 1, 1, 38},
+          {4, 20, 22, 20, 1, 1, 1},
+          {5, 20, 20, 20, 1, 1, 1},
+          {5, 20, 21, 20, 1, 1, 38},
+          {5, 20, 22, 20, 1, 1, 1}}},
         {"lava against lava, collision",
          {{20, 20, 20, Lava}, {21, 20, 20, Lava}},
          21,
@@ -156,7 +179,12 @@ TEST(RegionMesher, WorkedExamples) {
           {4, 20, 20, 20, 2, 1, 32},
           {5, 20, 20, 20, 2, 1, 32}}},
         {"lava against rock, render", lava_rock, 21, RENDER, 0, {{0, 20, 20, 20, 1, 1, 32}, {0, 21, 20, 20, 1, 1, 5}}},
-        {"lava against rock, render -x", lava_rock, 21, RENDER, 1, {{1, 20, 20, 20, 1, 1, 32}, {1, 21, 20, 20, 1, 1, 5}}},
+        {"lava against rock, render -x",
+         lava_rock,
+         21,
+         RENDER,
+         1,
+         {{1, 20, 20, 20, 1, 1, 32}, {1, 21, 20, 20, 1, 1, 5}}},
         {"lava against rock, collision",
          lava_rock,
          21,
@@ -172,7 +200,12 @@ TEST(RegionMesher, WorkedExamples) {
           {4, 20, 21, 20, 1, 1, 5},
           {5, 20, 20, 20, 1, 1, 32},
           {5, 20, 21, 20, 1, 1, 5}}},
-        {"open basalt, render", {{20, 20, 20, Basalt}}, 21, RENDER, {}, unit_faces(20, 20, 20, {33, 33, 34, 35, 33, 33})},
+        {"open basalt, render",
+         {{20, 20, 20, Basalt}},
+         21,
+         RENDER,
+         {},
+         unit_faces(20, 20, 20, {33, 33, 34, 35, 33, 33})},
         {"basalt at the top of the interior",
          {{20, 62, 20, Basalt}, {20, 63, 20, Soil}},
          29,
@@ -243,8 +276,18 @@ TEST(RegionMesher, WorkedExamples) {
           {4, 20, 21, 20, 1, 1, 1},
           {5, 20, 20, 20, 1, 1, 0},
           {5, 20, 21, 20, 1, 1, 1}}},
-        {"neighbour in the next region hides the face", border, 20, RENDER, {}, unit_faces(15, 20, 20, {-1, 1, 1, 1, 1, 1})},
-        {"neighbour in the previous region hides the face", border, 21, 1, {}, unit_faces(16, 20, 20, {1, -1, 1, 1, 1, 1})},
+        {"neighbour in the next region hides the face",
+         border,
+         20,
+         RENDER,
+         {},
+         unit_faces(15, 20, 20, {-1, 1, 1, 1, 1, 1})},
+        {"neighbour in the previous region hides the face",
+         border,
+         21,
+         1,
+         {},
+         unit_faces(16, 20, 20, {1, -1, 1, 1, 1, 1})},
         {"lava in the next region shows the face",
          {{15, 20, 20, Soil}, {16, 20, 20, Lava}},
          20,
@@ -366,11 +409,11 @@ TEST(RegionMesher, FacesOfAnyBoxAndCutToTheGrid) {
 
 // Chunks of one block with scattered single cells; the outer layer is filled too.
 World varied_world(uint32_t seed, unsigned empty_percent) {
-    static constexpr uint8_t palette[] = {Soil,      Ore,       Gold,       Gem,        Rock,   Timber,    Explosive,
-                                          Foliage,   Fuel,      Team1Wall,  Team2Wall,  Team1Panel, Team2Panel,
-                                          Basalt,    Basalt,    Team1Brick, Team2Brick, Indestructible, Breakable,
-                                          Lava,      Lava,      Team1Gate,  Team2Gate,  Team1Gate,  Team2Gate,
-                                          22,        200,       255};
+    static constexpr uint8_t palette[] = {Soil,       Ore,     Gold,   Gem,        Rock,       Timber,
+                                          Explosive,  Foliage, Fuel,   Team1Wall,  Team2Wall,  Team1Panel,
+                                          Team2Panel, Basalt,  Basalt, Team1Brick, Team2Brick, Indestructible,
+                                          Breakable,  Lava,    Lava,   Team1Gate,  Team2Gate,  Team1Gate,
+                                          Team2Gate,  22,      200,    255};
     std::mt19937 rng(seed);
     auto pick = [&] { return rng() % 100 < empty_percent ? uint8_t{0} : palette[rng() % std::size(palette)]; };
     std::vector<uint8_t> chunk(16 * 16 * 16);
@@ -385,11 +428,17 @@ World varied_world(uint32_t seed, unsigned empty_percent) {
     return w;
 }
 
-bool interior_cell(const int p[3]) { return is_interior(p[0], p[1], p[2]); }
+bool interior_cell(const int p[3]) {
+    return is_interior(p[0], p[1], p[2]);
+}
 
-uint8_t cell(const World& w, const int p[3]) { return w.block_grid[cell_index(p[0], p[1], p[2])]; }
+uint8_t cell(const World& w, const int p[3]) {
+    return w.block_grid[cell_index(p[0], p[1], p[2])];
+}
 
-bool passes(uint8_t v, int32_t team) { return v == 0 || (v == Team1Gate && team == 1) || (v == Team2Gate && team == 2); }
+bool passes(uint8_t v, int32_t team) {
+    return v == 0 || (v == Team1Gate && team == 1) || (v == Team2Gate && team == 2);
+}
 
 bool shows_in_render(uint8_t b, uint8_t n) {
     if (n == 0) return true;
