@@ -102,6 +102,7 @@ TEST(MissingInterfaceFunction, EachLookedUpFunctionIsRequired) {
         ASSERT_TRUE(load_library(probe));
         for (const host::Lookup& l : probe.lookups())
             if (l.name != "get_godot_version" && l.name != "get_godot_version2") names.push_back(l.name);
+        probe.initialize_levels(gd::LEVEL_SCENE);  // so that shutdown frees what the entry made
         probe.unload();
     }
     ASSERT_GE(names.size(), 10u);

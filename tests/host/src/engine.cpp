@@ -371,6 +371,7 @@ bool Engine::loaded() const { return impl_->s.dl != nullptr; }
 void Engine::set_init_record_pattern(uint8_t byte) { impl_->s.init_pattern = byte; }
 const abi::InitRecord& Engine::init_record() const { return impl_->s.init_record; }
 void* Engine::library_handle() const { return &impl_->s.library_token; }
+void* Engine::symbol(const char* name) const { return impl_->s.dl ? dlsym(impl_->s.dl, name) : nullptr; }
 
 void Engine::initialize(int32_t level) {
     EngineState& s = impl_->s;

@@ -178,6 +178,7 @@ public:
     void set_init_record_pattern(uint8_t byte);
     const abi::InitRecord& init_record() const;
     void* library_handle() const;  // the per-library pointer the entry received
+    void* symbol(const char* name) const;  // dlsym in the loaded library (NULL when not loaded)
 
     // initialize(level) in the order a test chooses; deinitialize(level) likewise.
     void initialize(int32_t level);
