@@ -1,6 +1,7 @@
 // The stand-in engine's loader, object model and both call encodings, seen from a probe
 // extension that records what it receives.
 #include "corvane_host/engine.h"
+#include "probe/probe_record.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,6 @@ namespace {
 
 using namespace host;
 namespace gd = host::abi;
-
-struct ProbeRecord {
-    int64_t i;
-    double f;
-    uint8_t b;
-    float v[3];
-    int64_t bytes_size;
-    int64_t return_slot_before;
-    int32_t error_before[3];
-    int32_t return_type_before;
-    int64_t argc;
-    int ptrcalls, calls, creates, frees, references, unreferences;
-    int notifications[8];
-    int notification_count;
-};
 
 class ProbeEngine : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // A tiny extension library for the stand-in engine's own tests: registers one class whose
 // methods record exactly what the engine hands them.
 #include "corvane_host/abi.h"
+#include "probe_record.h"
 
 #include <cstring>
 
@@ -30,22 +31,6 @@ struct Api {
 }  // namespace
 
 extern "C" {
-
-// What the last call saw; read by the tests through dlsym.
-struct ProbeRecord {
-    int64_t i;
-    double f;
-    uint8_t b;
-    float v[3];
-    int64_t bytes_size;
-    int64_t return_slot_before;  // int64 the engine pre-initialized
-    int32_t error_before[3];
-    int32_t return_type_before;
-    int64_t argc;
-    int ptrcalls, calls, creates, frees, references, unreferences;
-    int notifications[8];
-    int notification_count;
-};
 __attribute__((visibility("default"))) ProbeRecord probe_record;
 
 }

@@ -79,60 +79,34 @@ Variant Variant::adopt(const abi::RawVariant& raw) {
     return v;
 }
 
+// A variant holding a copy of the value at `value` (the value's pointer-call form).
+static Variant variant_of(int32_t type, const void* value) {
+    abi::RawVariant raw;
+    variant_from_value(type, &raw, value);
+    return Variant::adopt(raw);
+}
+static Variant text_variant(int32_t type, std::string_view s, void (*make)(void*, std::string)) {
+    abi::RawVariant raw{};
+    raw.type = type;
+    make(raw.payload, std::string(s));
+    return Variant::adopt(raw);
+}
+
 Variant Variant::from_bool(bool b) {
     uint8_t x = b;
-    Variant v;
-    variant_from_value(abi::BOOL, &v.v_, &x);
-    return v;
+    return variant_of(abi::BOOL, &x);
 }
-Variant Variant::from_int(int64_t i) {
-    Variant v;
-    variant_from_value(abi::INT, &v.v_, &i);
-    return v;
-}
-Variant Variant::from_float(double d) {
-    Variant v;
-    variant_from_value(abi::FLOAT, &v.v_, &d);
-    return v;
-}
-Variant Variant::from_string(std::string_view s) {
-    Variant v;
-    v.v_.type = abi::STRING;
-    make_string(v.v_.payload, std::string(s));
-    return v;
-}
+Variant Variant::from_int(int64_t i) { return variant_of(abi::INT, &i); }
+Variant Variant::from_float(double d) { return variant_of(abi::FLOAT, &d); }
+Variant Variant::from_string(std::string_view s) { return text_variant(abi::STRING, s, &make_string); }
 Variant Variant::from_string_name(std::string_view s) {
-    Variant v;
-    v.v_.type = abi::STRING_NAME;
-    make_name(v.v_.payload, std::string(s));
-    return v;
+    return text_variant(abi::STRING_NAME, s, [](void* slot, std::string t) { make_name(slot, std::move(t)); });
 }
-Variant Variant::from_node_path(std::string_view s) {
-    Variant v;
-    v.v_.type = abi::NODE_PATH;
-    make_path(v.v_.payload, std::string(s));
-    return v;
-}
-Variant Variant::from_vector2(Vector2 x) {
-    Variant v;
-    variant_from_value(abi::VECTOR2, &v.v_, &x);
-    return v;
-}
-Variant Variant::from_vector3(Vector3 x) {
-    Variant v;
-    variant_from_value(abi::VECTOR3, &v.v_, &x);
-    return v;
-}
-Variant Variant::from_vector3i(Vector3i x) {
-    Variant v;
-    variant_from_value(abi::VECTOR3I, &v.v_, &x);
-    return v;
-}
-Variant Variant::from_color(Color x) {
-    Variant v;
-    variant_from_value(abi::COLOR, &v.v_, &x);
-    return v;
-}
+Variant Variant::from_node_path(std::string_view s) { return text_variant(abi::NODE_PATH, s, &make_path); }
+Variant Variant::from_vector2(Vector2 x) { return variant_of(abi::VECTOR2, &x); }
+Variant Variant::from_vector3(Vector3 x) { return variant_of(abi::VECTOR3, &x); }
+Variant Variant::from_vector3i(Vector3i x) { return variant_of(abi::VECTOR3I, &x); }
+Variant Variant::from_color(Color x) { return variant_of(abi::COLOR, &x); }
 Variant Variant::from_dictionary(const Dictionary& d) { return d.variant(); }
 Variant Variant::from_array(const Array& a) { return a.variant(); }
 Variant Variant::from_bytes(const std::vector<uint8_t>& v) { return packed_variant(abi::PACKED_BYTE_ARRAY, v); }
