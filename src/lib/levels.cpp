@@ -40,7 +40,11 @@ bool os_has_feature(abi::ObjectPtr os, abi::MethodBindPtr has_feature, const cha
     return result != 0;
 }
 
+// The engine calls every level on its main thread. The Core step registers engine values, so it
+// takes its calling thread as the main thread too: were extension_init called on another thread,
+// registration would otherwise be refused before the Servers step fixes the thread.
 void core_step(StartupRecord& record) {
+    binding::set_main_thread();
     record.editor_hint = engine_is_editor();
     register_corvane_world();
 }
