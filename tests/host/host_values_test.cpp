@@ -303,8 +303,7 @@ TEST_F(HostValues, RefCountedObjectsDieWithTheirLastReference) {
 }
 
 TEST_F(HostValues, VersionFunctionsFollowTheConfiguration) {
-    engine.config().major = 4;
-    engine.config().minor = 6;
+    engine.config() = EngineConfig::version(4, 6);
     using V2 = void (*)(gd::VersionV2*);
     auto v2 = engine.fn<V2>("get_godot_version2");
     ASSERT_NE(v2, nullptr);
@@ -316,6 +315,11 @@ TEST_F(HostValues, VersionFunctionsFollowTheConfiguration) {
     EXPECT_STREQ(r.status, "stable");
     EXPECT_STREQ(r.build, "official");
     EXPECT_NE(std::string(r.string).find("v4.6.stable.official"), std::string::npos);
+    engine.config().patch = 2;
+    engine.config().status = "beta";
+    v2(&r);
+    EXPECT_EQ(r.hex, 0x040602u);
+    EXPECT_NE(std::string(r.string).find("v4.6.2.beta.official"), std::string::npos);
     engine.config().version_api = EngineConfig::VersionApi::OnlyV1;
     EXPECT_EQ(Engine::get_proc_address()("get_godot_version2"), nullptr);
     EXPECT_NE(Engine::get_proc_address()("get_godot_version"), nullptr);

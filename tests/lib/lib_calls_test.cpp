@@ -3,9 +3,7 @@
 
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <limits>
 
 namespace libtest {
@@ -283,40 +281,36 @@ TEST_F(Reentry, SharedCallWhileSharedHeldSucceeds) {
 }
 
 // An error raised inside a method: a worker thread that cannot start. Address space is capped
-// in a child process so that the thread's stack cannot be mapped.
+// in a child process so that the thread's stack cannot be mapped (no thread has run before, so
+// no cached stack can be reused).
 TEST_F(CallPath, ErrorRaisedInsideAMethodIsReportedOnce) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "an address-space cap does not work under a sanitizer";
 #endif
-    Caller call(engine, world, Family::Variant);
-    int64_t first = call("start_region_mesh_job", {I(0), I(1)}).as_int();
-    if (first == 0) GTEST_SKIP() << "start_region_mesh_job has no body yet";
-    // Let the first job finish so that no worker runs while the child is forked.
-    for (int i = 0; i < 2000 && call("take_region_mesh_job_result").as_dictionary().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    constexpr int kNoBody = 50;
     int code = host::run_in_child([&] {
-        rlimit old;
-        getrlimit(RLIMIT_AS, &old);
-        rlimit capped = old;
-        capped.rlim_cur = 0;
-        // Current mapping plus a little: enough for the call, not for an 8 MiB thread stack.
         FILE* f = std::fopen("/proc/self/statm", "r");
         unsigned long pages = 0;
         if (!f || std::fscanf(f, "%lu", &pages) != 1) return 10;
         std::fclose(f);
-        capped.rlim_cur = pages * 4096ul + (6ul << 20);
-        engine.clear_errors();
+        rlimit old;
+        getrlimit(RLIMIT_AS, &old);
+        rlimit capped = old;
+        capped.rlim_cur = pages * 4096ul + (6ul << 20);  // room for the call, not for a thread stack
         if (setrlimit(RLIMIT_AS, &capped) != 0) return 11;
         host::CallResult r = engine.call(world, "start_region_mesh_job", {I(1), I(1)});
         setrlimit(RLIMIT_AS, &old);
+        if (r.ok() && r.value.as_int() == 0) return kNoBody;
         if (!same(r.error, kFailed)) return 1;
         auto e = printed(engine);
         if (e.size() != 1) return 2;
         if (e[0].find("failed to spawn thread") == std::string::npos) return 3;
+        // The guard was released and the failed call used up id 1.
         host::CallResult next = engine.call(world, "start_region_mesh_job", {I(2), I(1)});
-        if (!next.ok() || next.value.as_int() != first + 2) return 4;
+        if (!next.ok() || next.value.as_int() != 2) return 4;
         return 0;
     });
+    if (code == kNoBody) GTEST_SKIP() << "start_region_mesh_job has no body yet";
     EXPECT_EQ(code, 0) << "1: not a failed call, 2: not printed once, 3: wrong text, 4: id or guard not recovered";
 }
 

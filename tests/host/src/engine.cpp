@@ -288,8 +288,6 @@ Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>()) {
     s.main_thread = std::this_thread::get_id();
     s.generation = ++store().generation;
     store().faults.clear();
-    s.version_tag = version_text(s.config);
-    s.version_string = s.config.engine_name + " " + s.version_tag;
     s.legacy_string = s.config.engine_name + " v4.0.stable.official";
     s.legacy = {4, 0, 0, s.legacy_string.c_str()};
     {

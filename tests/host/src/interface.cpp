@@ -61,6 +61,13 @@ size_t bounded_strlen(const char* s, int64_t size) {
 
 // ---- 4.1 core, memory, printing
 
+// The full version string, following the configuration as it is now.
+const char* version_string(EngineState* s) {
+    std::string now = s->config.engine_name + " " + s->config.version_tag();
+    if (now != s->version_string) s->version_string = now;
+    return s->version_string.c_str();
+}
+
 void get_godot_version(VersionV1* r) {
     Entry e("get_godot_version");
     EngineState* s = state();
@@ -68,7 +75,7 @@ void get_godot_version(VersionV1* r) {
     r->major = s->config.major;
     r->minor = s->config.minor;
     r->patch = s->config.patch;
-    r->string = s->version_string.c_str();
+    r->string = version_string(s);
 }
 
 void get_godot_version2(VersionV2* r) {
@@ -84,7 +91,7 @@ void get_godot_version2(VersionV2* r) {
     r->build = c.build.c_str();
     r->hash = c.hash.c_str();
     r->timestamp = c.timestamp;
-    r->string = s->version_string.c_str();
+    r->string = version_string(s);
 }
 
 void* mem_alloc(size_t bytes) {

@@ -203,7 +203,7 @@ struct EngineState {
     std::vector<int32_t> levels;  // initialized levels, in the order they were initialized
     Legacy40Interface legacy{};
     std::string legacy_string;
-    std::string version_string, version_tag;
+    std::string version_string;  // refreshed by the version functions
 
     std::vector<std::unique_ptr<ClassRecord>> classes;
     std::vector<std::string> registration_log, unregistration_log;
