@@ -37,7 +37,7 @@ public:
             if (first == nullptr) {
                 raise_error(std::string("the engine gave no element pointer for a ") + type_name(Type));
             }
-            std::memcpy(first, elements.data(), elements.size() * sizeof(Element));
+            std::memcpy(static_cast<void*>(first), elements.data(), elements.size() * sizeof(Element));
         }
         return array;
     }

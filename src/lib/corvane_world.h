@@ -7,10 +7,12 @@
 // (method_table.cpp), which drives registration and both call families. Each body lives in the
 // methods_*.cpp file of its topic.
 #include <cstdint>
+#include <memory>
 
 #include "binding/dictionary.h"
 #include "binding/math_types.h"
 #include "binding/packed_array.h"
+#include "lib/mesh_jobs.h"
 #include "world/world.h"
 
 namespace corvane_core {
@@ -60,8 +62,11 @@ public:
     Dictionary detonate_at(int32_t x, int32_t y, int32_t z, int32_t radius);
     Dictionary scan_prospecting_radar(Vector3 origin, Vector3 look_vector) const;
 
+    // The instance record. Job threads hold handles of their own on the queue, so it outlives the
+    // instance while a job still runs; each job works on its own copy of the world.
     corvane::World world;
-    uint64_t next_job_id = 1;
+    std::shared_ptr<corvane::MeshJobQueue> mesh_job_results = std::make_shared<corvane::MeshJobQueue>();
+    uint64_t next_job_id = 1;  // id of the next mesh job; 0 never names a job
 };
 
 // Registers the class, then its methods in table order, then its constants (none).

@@ -2,12 +2,9 @@
 #include <cstdint>
 
 #include "lib/corvane_world.h"
+#include "lib/engine_values.h"
 
 namespace corvane_core {
-namespace {
-// Block types come in as integers; their low 8 bits are the cell byte.
-uint8_t low_byte(int32_t value) { return static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xFFu); }
-}  // namespace
 
 void CorvaneWorld::reset_empty(int32_t fill_type) { world.reset_empty(low_byte(fill_type)); }
 

@@ -3,10 +3,10 @@
 
 namespace corvane_core {
 
-// PLACEHOLDER: not yet implemented; does nothing.
-void CorvaneWorld::set_corvane_virus(bool /*enabled*/) {}
+// Switches the rule of the next lava steps; changes no cell and marks nothing dirty.
+void CorvaneWorld::set_corvane_virus(bool enabled) { world.virus_enabled = enabled; }
 
-// PLACEHOLDER: not yet implemented; does nothing.
-void CorvaneWorld::do_lava_stuff() {}
+// One lava step over the whole grid; it marks its own dirty regions.
+void CorvaneWorld::do_lava_stuff() { world.do_lava_stuff(); }
 
 }  // namespace corvane_core
