@@ -3,11 +3,15 @@
 #pragma once
 
 #include "corvane_host/engine.h"
+#include "world/mesh_data.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace libtest {
@@ -29,6 +33,29 @@ inline Variant B(bool v) { return Variant::from_bool(v); }
 inline Variant V3(float x, float y, float z) { return Variant::from_vector3(x, y, z); }
 
 std::vector<int32_t> all_regions();
+
+// Cell (x, y, z) as the library hands it out: its corner as a Vector3, or as a Vector3i.
+inline host::Vector3 corner(int x, int y, int z) {
+    return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+}
+
+// The keys of a returned Dictionary in insertion order; each must be an engine String.
+std::vector<std::string> keys_of(const Variant& dictionary);
+
+// Expects a Dictionary whose keys are exactly these, in this order, with these value types.
+using KeyTypes = std::vector<std::pair<std::string, int32_t>>;
+void expect_layout(const Variant& dictionary, const KeyTypes& layout);
+
+// The mesh dictionary's keys and value types, in insertion order.
+extern const KeyTypes kMeshLayout;
+
+// Expects a mesh dictionary holding exactly the lists of `mesh`, element for element.
+void expect_mesh(const Variant& dictionary, const corvane::MeshData& mesh);
+
+// A block array with every block type (and bytes beyond them) and about half of it Empty, so
+// that its regions have faces of every kind.
+std::vector<uint8_t> mixed_cells(uint32_t seed);
+
 
 // Loads a private copy of the library (fresh statics per test), runs the entry and the
 // initialize calls a test asks for.
@@ -75,5 +102,25 @@ class FamilyTest : public LibraryTest, public ::testing::WithParamInterface<Fami
 protected:
     Caller call() { return Caller(engine, world, GetParam()); }
 };
+
+inline std::string family_param_name(const ::testing::TestParamInfo<Family>& i) { return family_name(i.param); }
+
+// Runs every test of a FamilyTest suite through both call families.
+#define CORVANE_BOTH_FAMILIES(suite)                                                                    \
+    INSTANTIATE_TEST_SUITE_P(Families, suite,                                                           \
+                             ::testing::Values(::libtest::Family::Variant, ::libtest::Family::Pointer), \
+                             ::libtest::family_param_name)
+
+// For a forked child (host::run_in_child): makes the operating system refuse every new thread
+// of this process from now on, by a process limit of 0 (an unprivileged user first when running
+// as root, whom the limit does not bind). Returns false when thread creation still works.
+bool deny_new_threads();
+// Lifts the limit again (the user stays unprivileged); returns false when threads still fail.
+bool allow_new_threads();
+
+// Takes job results (non-empty dictionaries) until `count` have come back or the time is up,
+// polling with short sleeps while none is waiting.
+std::vector<Dictionary> take_job_results(const Caller& call, size_t count,
+                                         std::chrono::seconds patience = std::chrono::seconds(120));
 
 }  // namespace libtest
