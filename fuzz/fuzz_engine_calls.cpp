@@ -8,6 +8,10 @@
 // method runs (printed once, the world unchanged); every other call must succeed with the
 // result the shadow gives. Freeing the instance at the end of each input, with mesh jobs
 // possibly still running, must leave no engine value alive and no ABI misuse behind.
+//
+// Run it with -detect_leaks=0: job threads outlive the input that started them by design, and
+// libFuzzer's per-input leak check then reports the memory they are still using. Native leaks
+// are caught by LeakSanitizer's check at exit instead, after every job has ended.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -661,6 +665,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     engine->clear_errors();
     baseline = engine->leaks();
     if (std::getenv("CORVANE_FUZZ_STATS")) std::atexit(print_counts);
+    // At the end of the run the library is deinitialized, which waits for the mesh jobs still
+    // running; it stays loaded, so that the leak check at exit sees what its data still holds.
+    std::atexit([] { engine->deinitialize_all(); });
     return 0;
 }
 
