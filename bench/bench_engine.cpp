@@ -158,8 +158,9 @@ BENCHMARK(BM_BuildRegionDebugMesh_FullRenderMesh)->Unit(benchmark::kMicrosecond)
 // Baselines, one plain memcpy per list of the same sizes. Arg 0: into buffers that exist already.
 // Arg 1: the conversion's memory pattern without the engine: a fresh copy of the source lists per
 // iteration (untimed), then, timed, seven new buffers, one memcpy into each and the source lists
-// freed; the new buffers are freed untimed. Arg 1 pays what the allocator and the operating
-// system charge for new memory (on this machine, page faults), just as the conversion does.
+// freed; the new buffers are freed untimed. Arg 2: the same with each new buffer zero-filled
+// first, as the stand-in engine's resize does. Args 1 and 2 pay what the allocator and the
+// operating system charge for new memory (on this machine, page faults), as the conversion does.
 void BM_Memcpy_FullRenderMeshBytes(benchmark::State& state) {
     const corvane::MeshData mesh = full_render_mesh();
     const std::vector<size_t> sizes = list_bytes(mesh);
@@ -169,6 +170,7 @@ void BM_Memcpy_FullRenderMeshBytes(benchmark::State& state) {
         to.emplace_back(n, 0);
     }
     const bool like_conversion = state.range(0) != 0;
+    const bool zero_fill = state.range(0) == 2;
     for (auto _ : state) {
         if (!like_conversion) {
             for (size_t i = 0; i < sizes.size(); ++i) std::memcpy(to[i].data(), from[i].data(), sizes[i]);
@@ -181,17 +183,20 @@ void BM_Memcpy_FullRenderMeshBytes(benchmark::State& state) {
         const Clock::time_point t = Clock::now();
         for (size_t i = 0; i < sizes.size(); ++i) {
             copies.emplace_back(new unsigned char[sizes[i]]);
+            if (zero_fill) std::memset(copies.back().get(), 0, sizes[i]);
             std::memcpy(copies.back().get(), source[i].data(), sizes[i]);
             std::vector<unsigned char>().swap(source[i]);
         }
         benchmark::ClobberMemory();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t).count());
     }
-    state.SetLabel(like_conversion ? "new buffers, sources freed" : "into existing buffers");
+    state.SetLabel(!like_conversion ? "into existing buffers"
+                   : zero_fill      ? "new zero-filled buffers, sources freed"
+                                    : "new buffers, sources freed");
     set_mesh_counters(state, mesh);
 }
 BENCHMARK(BM_Memcpy_FullRenderMeshBytes)->Unit(benchmark::kMicrosecond)->Arg(0);
-BENCHMARK(BM_Memcpy_FullRenderMeshBytes)->Unit(benchmark::kMicrosecond)->Arg(1)->UseManualTime();
+BENCHMARK(BM_Memcpy_FullRenderMeshBytes)->Unit(benchmark::kMicrosecond)->Arg(1)->Arg(2)->UseManualTime();
 
 // Waits for and takes every result still due, untimed.
 void drain(int64_t due) {
