@@ -9,9 +9,14 @@ namespace {
 namespace abi = corvane::binding::abi;
 
 std::string numbered(uint32_t major, uint32_t minor, uint32_t patch) {
-    std::string text = "v" + std::to_string(major) + "." + std::to_string(minor);
+    // Appended piece by piece: "literal" + std::string&& trips a false -Wrestrict in GCC 12.
+    std::string text = "v";
+    text += std::to_string(major);
+    text += '.';
+    text += std::to_string(minor);
     if (patch != 0) {
-        text += "." + std::to_string(patch);
+        text += '.';
+        text += std::to_string(patch);
     }
     return text;
 }
