@@ -24,6 +24,7 @@
 
 #include "corvane_host/engine.h"
 #include "fuzz_values.h"
+#include "fuzz_world_support.h"
 #include "world/world.h"
 
 namespace {
@@ -39,7 +40,6 @@ namespace gd = host::abi;
 constexpr int MAX_CALLS = 24;
 constexpr int MAX_JOBS_PER_INPUT = 4;
 constexpr int64_t MAX_ORE_FACTOR = 2;
-constexpr uint64_t DETONATION_BUDGET = 10'000'000;
 constexpr gd::CallError PRESET{77, 88, 99};
 
 // Parameter kinds, with the role that decides how their values are drawn.
@@ -372,12 +372,6 @@ void check_radar_dictionary(const Variant& v, const World& w) {
     FUZZ_CHECK(dist >= 0.0 && dist < 30.0);
 }
 
-uint64_t interior_explosives(const World& w) {
-    uint64_t n = 0;
-    for (std::size_t i = 0; i < corvane::CELL_COUNT; ++i) n += w.block_grid[i] == corvane::Explosive;
-    return n;
-}
-
 // ---- one call ----
 
 // A value no successful call returns, for the result slot of a pointer call.
@@ -458,18 +452,9 @@ void one_call(FuzzedDataProvider& in, const host::Object& obj, InputState& st) {
         }
         if (id == START_MESH_JOB && st.jobs_started >= MAX_JOBS_PER_INPUT) args[0] = Variant::from_int(64);
         if (id == DETONATE_AT) {
-            const uint64_t charges = interior_explosives(st.shadow);
-            int64_t r = engine_int(args[3]);
-            auto volume = [](int64_t r) {
-                const uint64_t side = r <= 0 ? 1u : static_cast<uint64_t>(std::min<int64_t>(2 * r + 1, 62));
-                return side * side * side;
-            };
-            bool lowered = false;
-            while (r > 0 && charges * volume(r) > DETONATION_BUDGET) {
-                r = r > 64 ? 30 : r - 1;
-                lowered = true;
-            }
-            if (lowered) args[3] = Variant::from_int(r);
+            const int64_t r = engine_int(args[3]);
+            const int64_t bounded = fuzz::radius_within_budget(st.shadow, r);
+            if (bounded != r) args[3] = Variant::from_int(bounded);
         }
     }
 
@@ -674,10 +659,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     static World shadow;
-    std::fill(shadow.block_grid.begin(), shadow.block_grid.end(), uint8_t{0});
-    std::fill(shadow.dirty_regions.begin(), shadow.dirty_regions.end(), uint8_t{1});
-    shadow.lava_cell_count = 0;
-    shadow.virus_enabled = false;
+    fuzz::reset_to_new(shadow);
     {
         InputState st(shadow);
         host::Object obj = engine->create("CorvaneWorld");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_values.h"
+#include "fuzz_world_support.h"
 #include "world/world.h"
 
 namespace {
@@ -15,8 +16,6 @@ using namespace corvane;
 using fuzz::fail;
 
 constexpr int MAX_OPERATIONS = 32;
-// Offsets a detonation may walk in one operation (charges reached x clipped blast volume).
-constexpr uint64_t DETONATION_BUDGET = 10'000'000;
 // Radar samples per ray above which the decoder keeps every ray moving (see radar_operation).
 constexpr uint64_t RADAR_FREE_SAMPLES = 4096;
 constexpr float RADAR_MIN_MOVE = 0.05f;
@@ -44,6 +43,18 @@ FUZZ_PLAIN std::vector<std::size_t> changed_cells(const uint8_t* a, const uint8_
 
 CellPos cell_of(std::size_t i) {
     return CellPos{static_cast<int32_t>(i % 64), static_cast<int32_t>((i / 64) % 64), static_cast<int32_t>(i / 4096)};
+}
+
+// The flags `dirty` plus every region that mark_dirty_around names for one of the cells.
+FUZZ_PLAIN std::vector<uint8_t> dirty_after(const std::vector<uint8_t>& dirty, const std::vector<std::size_t>& cells) {
+    std::vector<uint8_t> expected = dirty;
+    std::size_t set = static_cast<std::size_t>(std::count(expected.begin(), expected.end(), uint8_t{1}));
+    for (std::size_t k = 0; k < cells.size() && set < REGION_COUNT; ++k) {
+        const CellPos c = cell_of(cells[k]);
+        mark_dirty_around(expected, c.x, c.y, c.z);
+        if ((k & 63) == 63) set = static_cast<std::size_t>(std::count(expected.begin(), expected.end(), uint8_t{1}));
+    }
+    return expected;
 }
 
 bool adjacent(const CellPos& a, const CellPos& b) {
@@ -94,11 +105,7 @@ struct Snapshot {
         }
         // Dirty flags: exactly the earlier ones plus every region mark_dirty_around names for a
         // changed cell, except for the two operations that set or clear them wholesale.
-        std::vector<uint8_t> expected = dirty;
-        for (std::size_t i : cells) {
-            const CellPos c = cell_of(i);
-            mark_dirty_around(expected, c.x, c.y, c.z);
-        }
+        const std::vector<uint8_t> expected = dirty_after(dirty, cells);
         if (writes == Writes::SetsAllDirty) {
             for (uint8_t d : w.dirty_regions) FUZZ_CHECK(d == 1);
         } else if (writes == Writes::ClearsDirty) {
@@ -217,28 +224,59 @@ void paint_box(FuzzedDataProvider& in, World& w) {
     before.check(w, Writes::Interior);
 }
 
-FUZZ_PLAIN uint64_t interior_explosives(const World& w) {
-    uint64_t n = 0;
-    for (int32_t z = 1; z <= 62; ++z)
-        for (int32_t y = 1; y <= 62; ++y) {
-            const uint8_t* row = &w.block_grid[cell_index(1, y, z)];
-            for (int32_t x = 0; x < 62; ++x) n += row[x] == Explosive;
-        }
-    return n;
+// A small structure that the rules react to, written through set_block near a chosen cell:
+// lava under basalt over an empty column, lava ringed by fuel, a line of charges in soil,
+// gold and gems behind rock, gates between soil, or a lava pool on a rock floor.
+void structure(FuzzedDataProvider& in, World& w) {
+    struct Cell {
+        int32_t dx, dy, dz;
+        uint8_t b;
+    };
+    std::vector<Cell> cells;
+    const int kind = in.ConsumeIntegralInRange<int>(0, 5);
+    const int32_t n = in.ConsumeIntegralInRange<int32_t>(1, 8);
+    switch (kind) {
+        case 0:
+            cells = {{0, 1, 0, Basalt}, {0, 0, 0, Lava}, {0, -1, 0, Lava}, {0, -2, 0, Empty}, {0, -3, 0, Rock}};
+            break;
+        case 1:
+            cells = {{0, 0, 0, Lava}, {-1, 0, 0, Fuel}, {1, 0, 0, Fuel}, {0, 0, -1, Fuel}, {0, 0, 1, Fuel},
+                     {0, 1, 0, Fuel}, {0, -1, 0, Fuel}};
+            break;
+        case 2:
+            for (int32_t i = 0; i < n; ++i) {
+                cells.push_back({i, 0, 0, Explosive});
+                cells.push_back({i, 1, 0, Soil});
+                cells.push_back({i, 0, 1, static_cast<uint8_t>(i % 2 ? Lava : Gold)});
+            }
+            break;
+        case 3:
+            for (int32_t i = 0; i < n; ++i) cells.push_back({i, 0, 0, static_cast<uint8_t>(i % 3 == 0 ? Gem : i % 3 == 1 ? Gold : Rock)});
+            break;
+        case 4:
+            cells = {{0, 0, 0, Soil}, {1, 0, 0, Team1Gate}, {2, 0, 0, Soil}, {1, 1, 0, Team2Gate}, {1, -1, 0, Lava}};
+            break;
+        default:
+            for (int32_t i = -n; i <= n; ++i)
+                for (int32_t k = -n; k <= n; ++k) {
+                    cells.push_back({i, -1, k, Rock});
+                    if ((i + k) % 3 == 0) cells.push_back({i, 0, k, Lava});
+                }
+            break;
+    }
+    const int32_t x = in.ConsumeIntegralInRange<int32_t>(0, 63), y = in.ConsumeIntegralInRange<int32_t>(0, 63),
+                  z = in.ConsumeIntegralInRange<int32_t>(0, 63);
+    const Snapshot before(w);
+    for (const Cell& c : cells) {
+        const int32_t cx = x + c.dx, cy = y + c.dy, cz = z + c.dz;
+        FUZZ_CHECK(w.set_block(cx, cy, cz, c.b) == is_interior(cx, cy, cz));
+    }
+    before.check(w, Writes::Interior);
 }
 
 void detonation(FuzzedDataProvider& in, World& w) {
     const int32_t x = coordinate(in), y = coordinate(in), z = coordinate(in);
-    int32_t radius = fuzz::edgy_int(in, -3, 8);
-    // A world full of charges with a big radius is slow, not wrong: keep the offsets walked
-    // (charges x clipped blast volume) within the budget by lowering the radius.
-    const uint64_t charges = interior_explosives(w);
-    auto volume = [](int32_t r) {
-        const uint64_t side = r <= 0 ? 1u : std::min<uint64_t>(2u * static_cast<uint64_t>(r) + 1u, 62u);
-        return side * side * side;
-    };
-    while (radius > 0 && charges * volume(radius) > DETONATION_BUDGET) radius = radius > 64 ? 30 : radius - 1;
-
+    const int32_t radius = static_cast<int32_t>(fuzz::radius_within_budget(w, fuzz::edgy_int(in, -3, 8)));
     static World copy;
     copy = w;
     const Snapshot before(w);
@@ -314,7 +352,9 @@ void lava_step(FuzzedDataProvider& in, World& w) {
 }
 
 void one_operation(FuzzedDataProvider& in, World& w) {
-    switch (in.ConsumeIntegralInRange<int>(0, 13)) {
+    // Half of the operations start on drained dirty flags, where a missing mark shows.
+    if (in.ConsumeBool()) w.take_dirty_regions();
+    switch (in.ConsumeIntegralInRange<int>(0, 15)) {
         case 0: {
             const int32_t x = coordinate(in), y = coordinate(in), z = coordinate(in);
             const uint8_t b = cell_byte(in);
@@ -326,6 +366,8 @@ void one_operation(FuzzedDataProvider& in, World& w) {
             break;
         }
         case 1: paint_box(in, w); break;
+        case 14:
+        case 15: structure(in, w); break;
         case 2: {
             const uint8_t b = cell_byte(in);
             const Snapshot before(w);
@@ -443,10 +485,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     // One world, brought back to the state of a new one for every input.
     static World w;
-    std::fill(w.block_grid.begin(), w.block_grid.end(), uint8_t{0});
-    std::fill(w.dirty_regions.begin(), w.dirty_regions.end(), uint8_t{1});
-    w.lava_cell_count = 0;
-    w.virus_enabled = false;
+    fuzz::reset_to_new(w);
     for (int op = 0; op < MAX_OPERATIONS && in.remaining_bytes() > 0; ++op) one_operation(in, w);
     return 0;
 }

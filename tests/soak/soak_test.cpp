@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -42,19 +43,14 @@ uint64_t env_or(const char* name, uint64_t fallback) {
     return v && *v ? std::strtoull(v, nullptr, 10) : fallback;
 }
 
+// Deterministic draws for one seed.
 class Random {
 public:
-    explicit Random(uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    uint64_t next() {
-        s_ ^= s_ << 13;
-        s_ ^= s_ >> 7;
-        s_ ^= s_ << 17;
-        return s_;
-    }
-    uint32_t below(uint32_t n) { return static_cast<uint32_t>(next() % n); }
+    explicit Random(uint64_t seed) : engine_(seed) {}
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(engine_() % n); }
 
 private:
-    uint64_t s_;
+    std::mt19937_64 engine_;
 };
 
 // One CorvaneWorld instance and what the test knows about its jobs.
