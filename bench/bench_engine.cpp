@@ -29,8 +29,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using host::Variant;
 
-constexpr int kCells = 262144;
-constexpr int kGateRegion = 21;  // x, y and z 16..31: all interior
+constexpr int CELLS = 262144;
+constexpr int GATE_REGION = 21;  // x, y and z 16..31: all interior
 
 // One engine with the library loaded and one CorvaneWorld instance, for the whole program.
 struct Session {
@@ -60,7 +60,7 @@ Variant call(const char* name, const std::vector<Variant>& args = {}) {
 // faces in the render mesh (the largest a region's render mesh gets), while the collision mesh
 // of team 1, which passes its own gates, is empty.
 std::vector<uint8_t> gate_checkerboard() {
-    std::vector<uint8_t> cells(kCells, 0);
+    std::vector<uint8_t> cells(CELLS, 0);
     for (int z = 16; z < 32; ++z)
         for (int y = 16; y < 32; ++y)
             for (int x = 16; x < 32; ++x)
@@ -82,7 +82,7 @@ void load_cave() {
 corvane::MeshData full_render_mesh() {
     corvane::World w;
     w.load_blocks(gate_checkerboard());
-    return w.build_region_debug_mesh(kGateRegion);
+    return w.build_region_debug_mesh(GATE_REGION);
 }
 
 // Bytes of each of the seven lists of a mesh, in dictionary order.
@@ -123,7 +123,7 @@ void BM_TakeJobResult_FullRenderMesh(benchmark::State& state) {
     load_gate_checkerboard();
     const host::MethodRecord& start = method("start_region_mesh_job");
     const host::MethodRecord& take = method("take_region_mesh_job_result");
-    int64_t region = kGateRegion, team = 1, id = 0;
+    int64_t region = GATE_REGION, team = 1, id = 0;
     const void* start_args[2] = {&region, &team};
     for (auto _ : state) {
         ptrcall(start, start_args, &id);
@@ -147,7 +147,7 @@ BENCHMARK(BM_TakeJobResult_FullRenderMesh)->UseManualTime()->Unit(benchmark::kMi
 void BM_BuildRegionDebugMesh_FullRenderMesh(benchmark::State& state) {
     load_gate_checkerboard();
     const host::MethodRecord& build = method("build_region_debug_mesh");
-    int64_t region = kGateRegion;
+    int64_t region = GATE_REGION;
     const void* args[1] = {&region};
     Variant slot = Variant::default_of(host::abi::DICTIONARY);
     for (auto _ : state) ptrcall(build, args, slot.value_ptr());

@@ -19,17 +19,17 @@ namespace {
 using host::Variant;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kBlockNames[] = {
+constexpr const char* BLOCK_NAMES[] = {
     "Empty",      "Soil",       "Ore",        "Gold",       "Gem",       "Rock",           "Timber",    "Explosive",
     "Foliage",    "Fuel",       "Team1Wall",  "Team2Wall",  "Team1Panel", "Team2Panel",    "Basalt",    "Team1Brick",
     "Team2Brick", "Indestructible", "Breakable", "Lava",    "Team1Gate", "Team2Gate",
 };
-constexpr int kKnownTypes = 22;
-constexpr int kLavaSteps = 5;
-constexpr bool kIncludeLava = true;
-constexpr int64_t kOreFactor = 2;
-constexpr int64_t kSeed = 1;
-constexpr int64_t kTeam = 1;
+constexpr int KNOWN_TYPES = 22;
+constexpr int LAVA_STEPS = 5;
+constexpr bool INCLUDE_LAVA = true;
+constexpr int64_t ORE_FACTOR = 2;
+constexpr int64_t SEED = 1;
+constexpr int64_t TEAM = 1;
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         // 1. A seeded cave.
         Clock::time_point t = Clock::now();
         const bool generated =
-            call(engine, world, "generate_cave_map", {Variant::from_bool(kIncludeLava), I(kOreFactor), I(kSeed)}).as_bool();
+            call(engine, world, "generate_cave_map", {Variant::from_bool(INCLUDE_LAVA), I(ORE_FACTOR), I(SEED)}).as_bool();
         const double generate_ms = ms_since(t);
         if (!generated) {
             std::fprintf(stderr, "corvane_demo: generate_cave_map returned false\n");
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
 
         // 2. Lava steps.
         t = Clock::now();
-        for (int step = 0; step < kLavaSteps; ++step) call(engine, world, "do_lava_stuff");
+        for (int step = 0; step < LAVA_STEPS; ++step) call(engine, world, "do_lava_stuff");
         const double lava_ms = ms_since(t);
         const int64_t lava_after = call(engine, world, "lava_count").as_int();
 
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
         t = Clock::now();
         const std::vector<int32_t> dirty = call(engine, world, "take_dirty_regions").as_int32s();
         std::vector<int64_t> ids;
-        for (int32_t region : dirty) ids.push_back(call(engine, world, "start_region_mesh_job", {I(region), I(kTeam)}).as_int());
+        for (int32_t region : dirty) ids.push_back(call(engine, world, "start_region_mesh_job", {I(region), I(TEAM)}).as_int());
         const double start_ms = ms_since(t);
 
         // 4. Results until every started job has come back, polling with short sleeps.
@@ -135,19 +135,19 @@ int main(int argc, char** argv) {
         const double take_ms = ms_since(t);
         const bool drained = host::Dictionary(call(engine, world, "take_region_mesh_job_result")).empty();
 
-        std::printf("corvane_demo: cave (lava %s, ore factor %lld, seed %lld)\n", kIncludeLava ? "on" : "off",
-                    static_cast<long long>(kOreFactor), static_cast<long long>(kSeed));
+        std::printf("corvane_demo: cave (lava %s, ore factor %lld, seed %lld)\n", INCLUDE_LAVA ? "on" : "off",
+                    static_cast<long long>(ORE_FACTOR), static_cast<long long>(SEED));
         std::printf("interior cells by type:\n");
         for (int type = 0; type < 256; ++type) {
             if (by_type[type] == 0) continue;
-            if (type < kKnownTypes) std::printf("  %-15s %7llu\n", kBlockNames[type], static_cast<unsigned long long>(by_type[type]));
+            if (type < KNOWN_TYPES) std::printf("  %-15s %7llu\n", BLOCK_NAMES[type], static_cast<unsigned long long>(by_type[type]));
             else std::printf("  byte %-10d %7llu\n", type, static_cast<unsigned long long>(by_type[type]));
         }
         std::printf("lava cells: %lld after generation, %lld after %d lava steps\n", static_cast<long long>(lava_before),
-                    static_cast<long long>(lava_after), kLavaSteps);
+                    static_cast<long long>(lava_after), LAVA_STEPS);
         std::printf("mesh jobs: %zu dirty regions, %zu results taken, queue %s\n", dirty.size(), taken,
                     drained ? "empty" : "NOT empty");
-        std::printf("quads: render %zu, collision (team %lld) %zu\n", render_quads, static_cast<long long>(kTeam),
+        std::printf("quads: render %zu, collision (team %lld) %zu\n", render_quads, static_cast<long long>(TEAM),
                     collision_quads);
         std::printf("time: generate %.1f ms, read cells %.1f ms, lava steps %.1f ms, start jobs %.2f ms, "
                     "take results %.1f ms (%zu empty polls)\n",

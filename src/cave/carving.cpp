@@ -15,7 +15,7 @@ struct BallRow {
 };
 
 // Radii up to this use precomputed rows; larger ones compute their rows on the fly.
-constexpr int kTableRadius = 16;
+constexpr int TABLE_RADIUS = 16;
 
 // Largest h >= 0 with h * h < rem, for rem >= 1.
 constexpr int64_t half_width(int64_t rem) {
@@ -34,20 +34,20 @@ constexpr size_t rows_of_radius(int r) {
 
 constexpr size_t total_rows() {
     size_t total = 0;
-    for (int r = 0; r <= kTableRadius; ++r) total += rows_of_radius(r);
+    for (int r = 0; r <= TABLE_RADIUS; ++r) total += rows_of_radius(r);
     return total;
 }
 
 struct BallTable {
     std::array<BallRow, total_rows()> rows{};
-    std::array<uint32_t, kTableRadius + 2> first{};  // rows of radius r: first[r] .. first[r + 1]
-    std::array<uint64_t, kTableRadius + 1> cells{};  // cells of the unclipped ball of radius r
+    std::array<uint32_t, TABLE_RADIUS + 2> first{};  // rows of radius r: first[r] .. first[r + 1]
+    std::array<uint64_t, TABLE_RADIUS + 1> cells{};  // cells of the unclipped ball of radius r
 };
 
 constexpr BallTable make_ball_table() {
     BallTable t;
     size_t next = 0;
-    for (int r = 0; r <= kTableRadius; ++r) {
+    for (int r = 0; r <= TABLE_RADIUS; ++r) {
         t.first[r] = static_cast<uint32_t>(next);
         for (int dz = -r; dz <= r; ++dz) {
             for (int dy = -r; dy <= r; ++dy) {
@@ -59,11 +59,11 @@ constexpr BallTable make_ball_table() {
             }
         }
     }
-    t.first[kTableRadius + 1] = static_cast<uint32_t>(next);
+    t.first[TABLE_RADIUS + 1] = static_cast<uint32_t>(next);
     return t;
 }
 
-constexpr BallTable kBalls = make_ball_table();
+constexpr BallTable BALLS = make_ball_table();
 
 // Writes len >= 1 bytes of value at p with a few overlapping word stores (rows are short).
 inline void fill_row(uint8_t* p, int64_t len, uint8_t value) {
@@ -112,9 +112,9 @@ uint64_t carve_ball(uint8_t* grid, int64_t n, int64_t x, int64_t y, int64_t z, i
         return 0;
     }
     const int64_t n2 = n * n;
-    if (r <= kTableRadius) {
-        const BallRow* row = kBalls.rows.data() + kBalls.first[r];
-        const BallRow* end = kBalls.rows.data() + kBalls.first[r + 1];
+    if (r <= TABLE_RADIUS) {
+        const BallRow* row = BALLS.rows.data() + BALLS.first[r];
+        const BallRow* end = BALLS.rows.data() + BALLS.first[r + 1];
         const bool inside = x - reach >= 0 && x + reach < n && y - reach >= 0 && y + reach < n && z - reach >= 0 &&
                             z + reach < n;
         if (inside) {
@@ -122,7 +122,7 @@ uint64_t carve_ball(uint8_t* grid, int64_t n, int64_t x, int64_t y, int64_t z, i
             for (; row != end; ++row) {
                 fill_row(centre + row->dz * n2 + row->dy * n - row->half, 2 * int64_t{row->half} + 1, value);
             }
-            return kBalls.cells[r];
+            return BALLS.cells[r];
         }
         uint64_t written = 0;
         for (; row != end; ++row) {
@@ -148,7 +148,7 @@ uint64_t carve_ball(uint8_t* grid, int64_t n, int64_t x, int64_t y, int64_t z, i
 }
 
 void check_grid(size_t grid_cells, uint64_t size, const char* what) {
-    if (size > kMaxAddressableSize || grid_cells != cube_cells(size)) {
+    if (size > MAX_ADDRESSABLE_SIZE || grid_cells != cube_cells(size)) {
         throw std::invalid_argument(std::string(what) + " does not hold size^3 cells");
     }
 }

@@ -15,18 +15,18 @@ static_assert(std::numeric_limits<float>::is_iec559, "the cave generator needs I
 namespace corvane::cave {
 
 // Block ids the generator writes (the world's BlockType ids).
-inline constexpr uint8_t kEmpty = 0;
-inline constexpr uint8_t kSoil = 1;
-inline constexpr uint8_t kOre = 2;
-inline constexpr uint8_t kGold = 3;
-inline constexpr uint8_t kGem = 4;
-inline constexpr uint8_t kRock = 5;
-inline constexpr uint8_t kLava = 19;
+inline constexpr uint8_t EMPTY = 0;
+inline constexpr uint8_t SOIL = 1;
+inline constexpr uint8_t ORE = 2;
+inline constexpr uint8_t GOLD = 3;
+inline constexpr uint8_t GEM = 4;
+inline constexpr uint8_t ROCK = 5;
+inline constexpr uint8_t LAVA = 19;
 
 // Largest edge whose float fields can still be addressed (size^3 * 4 bytes fits in 64 bits).
-inline constexpr uint64_t kMaxAddressableSize = uint64_t{1} << 20;
+inline constexpr uint64_t MAX_ADDRESSABLE_SIZE = uint64_t{1} << 20;
 
-// Number of cells of a cube with the given edge; the edge must not exceed kMaxAddressableSize.
+// Number of cells of a cube with the given edge; the edge must not exceed MAX_ADDRESSABLE_SIZE.
 constexpr uint64_t cube_cells(uint64_t size) { return size * size * size; }
 
 // Flat cave index x + size*y + size^2*depth, in 64 bits so that coordinates up to size cannot wrap.

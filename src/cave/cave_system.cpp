@@ -14,9 +14,9 @@ namespace corvane::cave {
 namespace {
 
 // Layers 0..16 of the surface field are overwritten by a fixed ramp, so sizes need 17 layers.
-constexpr uint64_t kSurfaceRampLayers = 17;
+constexpr uint64_t SURFACE_RAMP_LAYERS = 17;
 // Layers 0..8 are opened where no surface walker passed.
-constexpr uint64_t kSurfaceMaskLayers = 9;
+constexpr uint64_t SURFACE_MASK_LAYERS = 9;
 
 void add_walk(CaveStats& stats, const WalkOutcome& walk) {
     ++stats.walkers;
@@ -30,7 +30,7 @@ void add_walk(CaveStats& stats, const WalkOutcome& walk) {
 Field surface_field(uint64_t n, const Field& gradient, SubtractiveRandom& rng) {
     Field s = value_noise_field(n, rng);
     const size_t layer = static_cast<size_t>(n * n);
-    for (uint64_t d = 0; d < kSurfaceRampLayers; ++d) {
+    for (uint64_t d = 0; d < SURFACE_RAMP_LAYERS; ++d) {
         const float ramp = static_cast<float>(d) * 0.0625f;
         const float v = d < 3 ? 0.0f : std::min(ramp, 1.0f);
         std::fill_n(s.begin() + static_cast<std::ptrdiff_t>(d * layer), layer, v);
@@ -58,14 +58,14 @@ Field tunnel_field(uint64_t n, float w, const Field& gradient, SubtractiveRandom
 }  // namespace
 
 void check_cave_size(uint64_t size) {
-    if (size < kSurfaceRampLayers) {
+    if (size < SURFACE_RAMP_LAYERS) {
         throw GenerationError("cave size " + std::to_string(size) + " is too small: at least 17 layers are needed");
     }
     if (size % 16 != 0 || size < 32) {
         throw GenerationError("cave size " + std::to_string(size) +
                               " is not supported: sizes must be multiples of 16 from 32 up");
     }
-    if (size > kMaxAddressableSize) {
+    if (size > MAX_ADDRESSABLE_SIZE) {
         throw GenerationError("cave size " + std::to_string(size) + " is too large to address");
     }
 }
@@ -81,11 +81,11 @@ std::vector<uint8_t> generate_cave_system(uint64_t size, bool include_lava, uint
     const float w = rng.next_float();
 
     // 2, 3. Soil, and ore laid by walkers along the ore noise.
-    std::vector<uint8_t> grid(cube_cells(n), kSoil);
+    std::vector<uint8_t> grid(cube_cells(n), SOIL);
     {
         const Field ore_field = value_noise_field(n, rng);
         for (uint64_t i = 0; i < ore_factor; ++i) {
-            add_walk(stats, random_walk_carve(grid, ore_field, n, 1, kOre, false, rng));
+            add_walk(stats, random_walk_carve(grid, ore_field, n, 1, ORE, false, rng));
         }
     }
 
@@ -103,9 +103,9 @@ std::vector<uint8_t> generate_cave_system(uint64_t size, bool include_lava, uint
             const int32_t step = rng.next_range(2, 3);
             add_walk(stats, random_walk_carve(mask, surface, n, step, 1, false, rng));
         }
-        const size_t top = static_cast<size_t>(kSurfaceMaskLayers * n * n);
+        const size_t top = static_cast<size_t>(SURFACE_MASK_LAYERS * n * n);
         for (size_t i = 0; i < top; ++i) {
-            if (mask[i] == 0) grid[i] = kEmpty;
+            if (mask[i] == 0) grid[i] = EMPTY;
         }
     }
 
@@ -115,7 +115,7 @@ std::vector<uint8_t> generate_cave_system(uint64_t size, bool include_lava, uint
         const int32_t count = rng.next_range(n32 / 8, n32 / 2);
         for (int32_t i = 0; i < count; ++i) {
             const int32_t step = rng.next_range(1, 2);
-            add_walk(stats, random_walk_carve(grid, tunnels, n, step, kEmpty, false, rng));
+            add_walk(stats, random_walk_carve(grid, tunnels, n, step, EMPTY, false, rng));
         }
     }
 
@@ -125,7 +125,7 @@ std::vector<uint8_t> generate_cave_system(uint64_t size, bool include_lava, uint
         const int32_t count = rng.next_range(n32 / 8, n32 / 2);
         for (int32_t i = 0; i < count; ++i) {
             const int32_t step = rng.next_range(1, 2);
-            add_walk(stats, random_walk_carve(grid, radial, n, step, kEmpty, true, rng));
+            add_walk(stats, random_walk_carve(grid, radial, n, step, EMPTY, true, rng));
         }
     }
 

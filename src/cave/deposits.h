@@ -12,8 +12,8 @@
 
 namespace corvane::cave {
 
-inline constexpr int kGoldVeins = 16;
-inline constexpr int kGems = 16;
+inline constexpr int GOLD_VEINS = 16;
+inline constexpr int GEMS = 16;
 
 namespace detail {
 // A write the callers have already proven to lie inside the grid; checked all the same.
@@ -75,7 +75,7 @@ void place_gold_vein(std::span<uint8_t> grid, uint64_t size, Rng& rng) {
         py = py + dir_y;
         pd = pd + dir_d;
         if (inside(px) && inside(py) && inside(pd)) {
-            detail::set_cell(grid, n, trunc_coord(px), trunc_coord(py), trunc_coord(pd), kGold);
+            detail::set_cell(grid, n, trunc_coord(px), trunc_coord(py), trunc_coord(pd), GOLD);
         }
         const float k_f = rng.next_float() * 3.0f;
         const int32_t k = trunc_saturating(k_f);
@@ -87,14 +87,14 @@ void place_gold_vein(std::span<uint8_t> grid, uint64_t size, Rng& rng) {
         const float qy = py + static_cast<float>(ey);
         const float qd = pd + static_cast<float>(ed);
         if (inside(qx) && inside(qy) && inside(qd)) {
-            detail::set_cell(grid, n, trunc_coord(px) + ex, trunc_coord(py) + ey, trunc_coord(pd) + ed, kGold);
+            detail::set_cell(grid, n, trunc_coord(px) + ex, trunc_coord(py) + ey, trunc_coord(pd) + ed, GOLD);
         }
     }
 }
 
 template <class Rng>
 void place_gold_veins(std::span<uint8_t> grid, uint64_t size, Rng& rng) {
-    for (int i = 0; i < kGoldVeins; ++i) place_gold_vein(grid, size, rng);
+    for (int i = 0; i < GOLD_VEINS; ++i) place_gold_vein(grid, size, rng);
 }
 
 // One Gem cell at a drawn column and capped tent depth, addressed by its flat index alone
@@ -110,12 +110,12 @@ void place_gem(std::span<uint8_t> grid, uint64_t size, Rng& rng) {
         throw GenerationError("gem at (" + std::to_string(x) + ", " + std::to_string(y) + ", " + std::to_string(d) +
                               ") lies beyond the last cell of the cave");
     }
-    grid[static_cast<size_t>(index)] = kGem;
+    grid[static_cast<size_t>(index)] = GEM;
 }
 
 template <class Rng>
 void place_gems(std::span<uint8_t> grid, uint64_t size, Rng& rng) {
-    for (int i = 0; i < kGems; ++i) place_gem(grid, size, rng);
+    for (int i = 0; i < GEMS; ++i) place_gem(grid, size, rng);
 }
 
 // size..2*size solid Rock balls of radius 0..8 at drawn centres (a centre coordinate of size
@@ -136,7 +136,7 @@ uint64_t place_rock_spheres(std::span<uint8_t> grid, uint64_t size, Rng& rng) {
         const float sum = ((g1 + g2) + g3) + g4;
         const float mean = sum * 0.25f;
         const int64_t radius = trunc_coord(mean * 8.0f);
-        written += detail::carve_ball(grid.data(), n, x, y, d, radius, kRock);
+        written += detail::carve_ball(grid.data(), n, x, y, d, radius, ROCK);
     }
     return written;
 }
@@ -157,9 +157,9 @@ int32_t place_lava_sources(std::span<uint8_t> grid, uint64_t size, Rng& rng) {
         if (d + 1 >= n - 1) continue;
         // x, y <= n and d <= n - 3 keep both cells below n^3, even for a coordinate of n.
         const auto cap = static_cast<size_t>(cave_index(x, y, d, n));
-        if (grid[cap] != kEmpty) continue;
-        grid[cap] = kRock;
-        grid[cap + static_cast<size_t>(n * n)] = kLava;
+        if (grid[cap] != EMPTY) continue;
+        grid[cap] = ROCK;
+        grid[cap + static_cast<size_t>(n * n)] = LAVA;
         ++placed;
     }
     return placed;

@@ -41,13 +41,13 @@ struct Corners {
 
 // acc = clamp01(acc + octave value) for the `width` cells of one lattice cell along a row.
 // Each corner term is ((L * wx) * wy) * wz, summed in the fixed corner order. A compile-time
-// width (kWidth > 0) lets the compiler run the cells in parallel lanes, which changes no result:
+// width (WIDTH > 0) lets the compiler run the cells in parallel lanes, which changes no result:
 // every lane does the same single-precision operations in the same order.
-template <uint32_t kWidth>
+template <uint32_t WIDTH>
 inline void octave_block(float* __restrict row, const Corners& c, const float* __restrict wx0,
                          const float* __restrict wx1, float wy0, float wy1,
                          float wz0, float wz1, uint32_t width) {
-    const uint32_t count = kWidth > 0 ? kWidth : width;
+    const uint32_t count = WIDTH > 0 ? WIDTH : width;
     for (uint32_t i = 0; i < count; ++i) {
         const float t1 = ((c.l000 * wx0[i]) * wy0) * wz0;
         const float t2 = ((c.l100 * wx1[i]) * wy0) * wz0;
@@ -62,7 +62,7 @@ inline void octave_block(float* __restrict row, const Corners& c, const float* _
     }
 }
 
-template <uint32_t kWidth>
+template <uint32_t WIDTH>
 void octave_cells(Field& acc, const std::vector<float>& lattice, uint32_t size, uint32_t e, const AxisWeights& ax) {
     const uint32_t cell = size / e;
     const size_t ee = static_cast<size_t>(e) * e;
@@ -79,7 +79,7 @@ void octave_cells(Field& acc, const std::vector<float>& lattice, uint32_t size, 
                                 lattice[cx + y0 + z1],  lattice[cx1 + y0 + z1], lattice[cx + y1 + z1],
                                 lattice[cx1 + y1 + z0], lattice[cx1 + y1 + z1]};
                 const uint32_t x = cx * cell;
-                octave_block<kWidth>(out + x, c, ax.w0.data() + x, ax.w1.data() + x, wy0, wy1, wz0, wz1, cell);
+                octave_block<WIDTH>(out + x, c, ax.w0.data() + x, ax.w1.data() + x, wy0, wy1, wz0, wz1, cell);
             }
             out += size;
         }
@@ -106,7 +106,7 @@ void add_octave(Field& acc, uint32_t size, uint32_t e, float amp, SubtractiveRan
 }  // namespace
 
 Field value_noise_field(uint64_t size, SubtractiveRandom& rng) {
-    if (size % 16 != 0 || size > kMaxAddressableSize) {
+    if (size % 16 != 0 || size > MAX_ADDRESSABLE_SIZE) {
         throw GenerationError("noise field size " + std::to_string(size) +
                               " is not supported: it must be a multiple of 16");
     }

@@ -11,11 +11,11 @@ namespace corvane::cave {
 using Field = std::vector<float>;
 
 // Number of next_float draws one value_noise_field call makes (three lattices of 4^3, 8^3, 16^3).
-inline constexpr uint64_t kNoiseDraws = 64 + 512 + 4096;
+inline constexpr uint64_t NOISE_DRAWS = 64 + 512 + 4096;
 
 // Three octaves of periodic, linearly interpolated value noise, values in [0, 1].
-// Draws kNoiseDraws floats. The size must be a multiple of 16 (0 included) up to
-// kMaxAddressableSize; other sizes throw GenerationError before anything is drawn.
+// Draws NOISE_DRAWS floats. The size must be a multiple of 16 (0 included) up to
+// MAX_ADDRESSABLE_SIZE; other sizes throw GenerationError before anything is drawn.
 Field value_noise_field(uint64_t size, SubtractiveRandom& rng);
 
 // depth / size for every cell. No draws.

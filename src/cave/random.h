@@ -53,8 +53,8 @@ private:
 
 class SubtractiveRandom : public SampleDraws<SubtractiveRandom> {
 public:
-    static constexpr int32_t kModulus = 2147483647;
-    static constexpr int32_t kSeedConstant = 161803398;
+    static constexpr int32_t MODULUS = 2147483647;
+    static constexpr int32_t SEED_CONSTANT = 161803398;
 
     // Seeds s and -s give the same sequence; INT32_MIN gives the sequence of INT32_MAX.
     explicit SubtractiveRandom(int32_t seed);
@@ -65,9 +65,9 @@ public:
         if (++inextp_ == 56) inextp_ = 1;
         int32_t v = table_[inext_] - table_[inextp_];
         if (v < 0) {
-            v += kModulus;
-        } else if (v > kModulus - 1) {
-            v = kModulus - 1;
+            v += MODULUS;
+        } else if (v > MODULUS - 1) {
+            v = MODULUS - 1;
         }
         table_[inext_] = v;
         return v;

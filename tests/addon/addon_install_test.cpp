@@ -29,8 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace gd = host::abi;
 
-constexpr const char* kAddonDir = "addons/corvane_core";
-constexpr const char* kConfigFile = "corvane_core.gdextension";
+constexpr const char* ADDON_DIR = "addons/corvane_core";
+constexpr const char* CONFIG_FILE = "corvane_core.gdextension";
 
 std::string library_file(const std::string& key) { return "libcorvane_core.linux." + key + ".x86_64.so"; }
 
@@ -139,13 +139,13 @@ fs::path locate(const std::string& path, const fs::path& config_file, const fs::
     return (config_file.parent_path() / p).lexically_normal();
 }
 
-const Features kTemplateDebug = {"linux", "x86_64", "debug", "template", "template_debug", "64"};
-const Features kTemplateRelease = {"linux", "x86_64", "release", "template", "template_release", "64"};
-const Features kEditor = {"linux", "x86_64", "debug", "editor", "64"};
+const Features TEMPLATE_DEBUG = {"linux", "x86_64", "debug", "template", "template_debug", "64"};
+const Features TEMPLATE_RELEASE = {"linux", "x86_64", "release", "template", "template_release", "64"};
+const Features EDITOR = {"linux", "x86_64", "debug", "editor", "64"};
 
 // The engine kind that loads this build tree's variant.
-const std::string kThisKey = CORVANE_ADDON_KEY;
-const Features& this_engine() { return kThisKey == "template_release" ? kTemplateRelease : kTemplateDebug; }
+const std::string THIS_KEY = CORVANE_ADDON_KEY;
+const Features& this_engine() { return THIS_KEY == "template_release" ? TEMPLATE_RELEASE : TEMPLATE_DEBUG; }
 
 // --- Installing this build tree. ---
 
@@ -184,7 +184,7 @@ protected:
         int rc = run({CORVANE_CMAKE_COMMAND, "--install", CORVANE_BUILD_DIR, "--prefix", project.string()}, log);
         ASSERT_EQ(rc, 0) << "cmake --install failed:\n" << read_file(log);
         fs::remove(log);
-        config_file = project / kAddonDir / kConfigFile;
+        config_file = project / ADDON_DIR / CONFIG_FILE;
         ASSERT_TRUE(fs::is_regular_file(config_file)) << config_file.string() << " was not installed";
         auto parsed = parse_config(config_file);
         ASSERT_TRUE(std::holds_alternative<ConfigFile>(parsed)) << std::get<std::string>(parsed);
@@ -230,16 +230,16 @@ TEST_F(AddonInstall, ConfigurationNamesTheEntryAndTheMinimumEngine) {
 }
 
 TEST_F(AddonInstall, EachEngineKindResolvesToItsVariant) {
-    const fs::path bin = project / kAddonDir / "bin";
+    const fs::path bin = project / ADDON_DIR / "bin";
     struct Case {
         const char* engine;
         Features features;
         std::string want;
     };
     const std::vector<Case> cases = {
-        {"template_debug", kTemplateDebug, (bin / library_file("template_debug")).string()},
-        {"template_release", kTemplateRelease, (bin / library_file("template_release")).string()},
-        {"editor", kEditor, (bin / library_file("template_debug")).string()},
+        {"template_debug", TEMPLATE_DEBUG, (bin / library_file("template_debug")).string()},
+        {"template_release", TEMPLATE_RELEASE, (bin / library_file("template_release")).string()},
+        {"editor", EDITOR, (bin / library_file("template_debug")).string()},
         {"windows template_debug", {"windows", "x86_64", "debug", "template", "template_debug", "64"}, "(none)"},
         {"linux arm64 template_release", {"linux", "arm64", "release", "template", "template_release", "64"}, "(none)"},
     };
@@ -248,14 +248,14 @@ TEST_F(AddonInstall, EachEngineKindResolvesToItsVariant) {
 
 TEST_F(AddonInstall, InstalledLibraryIsThisBuild) {
     std::optional<fs::path> lib = library_for(this_engine());
-    ASSERT_TRUE(lib) << "no [libraries] entry for a " << kThisKey << " engine";
+    ASSERT_TRUE(lib) << "no [libraries] entry for a " << THIS_KEY << " engine";
     ASSERT_TRUE(fs::is_regular_file(*lib)) << lib->string() << " is named by the .gdextension file but was not installed";
     EXPECT_EQ(read_file(*lib), read_file(CORVANE_LIB_PATH)) << lib->string() << " differs from the built library";
 
     std::vector<std::string> installed;
     for (const fs::directory_entry& e : fs::directory_iterator(lib->parent_path()))
         installed.push_back(e.path().filename().string());
-    EXPECT_EQ(installed, std::vector<std::string>{library_file(kThisKey)}) << "one build tree installs one variant";
+    EXPECT_EQ(installed, std::vector<std::string>{library_file(THIS_KEY)}) << "one build tree installs one variant";
 }
 
 TEST_F(AddonInstall, EngineLoadsTheResolvedLibraryAndRegistersTheClass) {

@@ -9,7 +9,7 @@
 namespace corvane::cave {
 namespace {
 
-using test::kOne;
+using test::ONE;
 using test::range_sample;
 using test::ScriptedRandom;
 
@@ -75,9 +75,9 @@ TEST(CarveSphere, MatchesTheDefinitionInsideAndAcrossTheEdges) {
     EXPECT_THROW(carve_sphere(wrong, 0, 0, 0, n, 2, 1), std::invalid_argument);
 }
 
-// Scripts for walkers of step 1: a start cell (size itself via kOne), then moves of -1..1 per
-// axis (2 only via kOne).
-int32_t move_sample(int32_t delta) { return delta == 2 ? kOne : range_sample(-1, 2, delta); }
+// Scripts for walkers of step 1: a start cell (size itself via ONE), then moves of -1..1 per
+// axis (2 only via ONE).
+int32_t move_sample(int32_t delta) { return delta == 2 ? ONE : range_sample(-1, 2, delta); }
 
 std::vector<int32_t> moves(std::initializer_list<std::array<int32_t, 3>> list) {
     std::vector<int32_t> s;
@@ -89,7 +89,7 @@ std::vector<int32_t> moves(std::initializer_list<std::array<int32_t, 3>> list) {
 std::vector<int32_t> walk_script(int32_t x, int32_t y, int32_t d, uint64_t n,
                                  std::initializer_list<std::array<int32_t, 3>> first_moves = {}) {
     const auto n32 = static_cast<int32_t>(n);
-    auto coord = [n32](int32_t v) { return v == n32 ? kOne : range_sample(0, n32, v); };
+    auto coord = [n32](int32_t v) { return v == n32 ? ONE : range_sample(0, n32, v); };
     std::vector<int32_t> s{coord(x), coord(y), coord(d)};
     const std::vector<int32_t> m = moves(first_moves);
     s.insert(s.end(), m.begin(), m.end());

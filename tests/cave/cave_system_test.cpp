@@ -54,31 +54,31 @@ TEST(CaveSystem, LavaSwitchChangesOnlyTheLavaSourceCells) {
     const Bytes with = generate_cave_system(n, true, 0, 4242);
     const Bytes without = generate_cave_system(n, false, 0, 4242);
     const auto h_with = histogram(with), h_without = histogram(without);
-    EXPECT_EQ(h_without[kLava], 0u);
-    EXPECT_EQ(h_with[kOre], 0u);
-    EXPECT_EQ(h_without[kOre], 0u);
-    EXPECT_GT(h_with[kLava], 0u);
+    EXPECT_EQ(h_without[LAVA], 0u);
+    EXPECT_EQ(h_with[ORE], 0u);
+    EXPECT_EQ(h_without[ORE], 0u);
+    EXPECT_GT(h_with[LAVA], 0u);
     for (int id = 0; id < 256; ++id) {
-        const bool produced = id == kEmpty || id == kSoil || id == kGold || id == kGem || id == kRock || id == kLava;
+        const bool produced = id == EMPTY || id == SOIL || id == GOLD || id == GEM || id == ROCK || id == LAVA;
         if (!produced) {
             EXPECT_EQ(h_with[id], 0u) << id;
         }
     }
     for (size_t i = 0; i < with.size(); ++i) {
         if (with[i] == without[i]) continue;
-        if (with[i] == kRock) {
-            ASSERT_EQ(without[i], kEmpty) << i;
+        if (with[i] == ROCK) {
+            ASSERT_EQ(without[i], EMPTY) << i;
         } else {
-            ASSERT_EQ(with[i], kLava) << i;
+            ASSERT_EQ(with[i], LAVA) << i;
         }
     }
     for (size_t i = 0; i < with.size(); ++i) {
-        if (with[i] != kLava) continue;
+        if (with[i] != LAVA) continue;
         ASSERT_GE(i, n * n) << "lava in the top layer";
-        ASSERT_TRUE(with[i - n * n] == kRock || with[i - n * n] == kLava) << i;  // its cap, or a later source's lava
+        ASSERT_TRUE(with[i - n * n] == ROCK || with[i - n * n] == LAVA) << i;  // its cap, or a later source's lava
     }
     const Bytes ore = generate_cave_system(n, false, 20, 4242);
-    EXPECT_GT(histogram(ore)[kOre], 0u);
+    EXPECT_GT(histogram(ore)[ORE], 0u);
 }
 
 TEST(CaveSystem, WorldOrderTurnsDepthIntoHeight) {

@@ -9,17 +9,17 @@
 namespace corvane::cave {
 namespace {
 
-constexpr uint32_t kEdges[3] = {4, 8, 16};
-constexpr float kAmps[3] = {0.5f, 0.25f, 0.125f};
+constexpr uint32_t EDGES[3] = {4, 8, 16};
+constexpr float AMPS[3] = {0.5f, 0.25f, 0.125f};
 
 // The three lattices the noise will draw from a generator in this state.
 std::vector<std::vector<float>> lattices_from(SubtractiveRandom rng) {
     std::vector<std::vector<float>> out;
     for (int o = 0; o < 3; ++o) {
-        std::vector<float> l(kEdges[o] * kEdges[o] * kEdges[o]);
+        std::vector<float> l(EDGES[o] * EDGES[o] * EDGES[o]);
         for (float& v : l) {
             const float f = rng.next_float();
-            v = f * kAmps[o];
+            v = f * AMPS[o];
         }
         out.push_back(std::move(l));
     }
@@ -31,10 +31,10 @@ TEST(ValueNoise, DrawsExactlyItsThreeLattices) {
         SubtractiveRandom rng(31), reference(31);
         const Field noise = value_noise_field(size, rng);
         EXPECT_EQ(noise.size(), size * size * size);
-        for (uint64_t i = 0; i < kNoiseDraws; ++i) reference.next_sample();
+        for (uint64_t i = 0; i < NOISE_DRAWS; ++i) reference.next_sample();
         EXPECT_EQ(rng.next_sample(), reference.next_sample()) << "size " << size;
     }
-    EXPECT_EQ(kNoiseDraws, 4672u);
+    EXPECT_EQ(NOISE_DRAWS, 4672u);
 }
 
 TEST(ValueNoise, OriginIsTheSumOfTheFirstLatticeValues) {
@@ -55,7 +55,7 @@ TEST(ValueNoise, WrapsAroundAtTheFarEdgeOfEachAxis) {
     for (int axis = 0; axis < 3; ++axis) {
         float acc = 0.0f;
         for (int o = 0; o < 3; ++o) {
-            const uint32_t e = kEdges[o];
+            const uint32_t e = EDGES[o];
             const uint32_t stride = axis == 0 ? 1 : (axis == 1 ? e : e * e);
             const auto c = static_cast<uint32_t>(n / e);
             const float f = static_cast<float>(c - 1) / static_cast<float>(c);

@@ -9,8 +9,8 @@
 namespace corvane::cave {
 namespace {
 
-using test::kHalf;
-using test::kOne;
+using test::HALF;
+using test::ONE;
 using test::ScriptedRandom;
 
 TEST(SubtractiveRandom, SeedsOfEqualMagnitudeDrawAlike) {
@@ -94,7 +94,7 @@ TEST(SubtractiveRandom, EmptyRangeReturnsLoWithoutDrawing) {
 
 // Samples from 2147483584 up round to 2^31 and give 1.0; one below gives the largest float under 1.
 TEST(SampleDraws, TopSamplesGiveExactlyOne) {
-    ScriptedRandom r({2147483584, kOne, 2147483583, kOne, kOne, 0, kHalf});
+    ScriptedRandom r({2147483584, ONE, 2147483583, ONE, ONE, 0, HALF});
     EXPECT_EQ(r.next_float(), 1.0f);
     EXPECT_EQ(r.next_float(), 1.0f);
     EXPECT_EQ(r.next_float(), 1.0f - 0x1p-24f);
@@ -109,7 +109,7 @@ TEST(SampleDraws, TentDepthPeaksAtTheSize) {
         int32_t sample;
         float depth;
     };
-    const Case cases[] = {{kHalf, 64.0f}, {0, 0.0f}, {kOne, 0.0f}, {kHalf / 2, 32.0f}};
+    const Case cases[] = {{HALF, 64.0f}, {0, 0.0f}, {ONE, 0.0f}, {HALF / 2, 32.0f}};
     for (const Case& c : cases) {
         ScriptedRandom r({c.sample, c.sample, c.sample, c.sample});
         EXPECT_EQ(r.tent_depth(64), c.depth) << c.sample;

@@ -13,9 +13,9 @@
 namespace corvane::cave::test {
 
 // The largest sample; like every sample from 2147483584 up it gives a float of exactly 1.0.
-inline constexpr int32_t kOne = 2147483646;
+inline constexpr int32_t ONE = 2147483646;
 // A sample giving the float 0.5.
-inline constexpr int32_t kHalf = 1 << 30;
+inline constexpr int32_t HALF = 1 << 30;
 
 class ScriptedRandom : public SampleDraws<ScriptedRandom> {
 public:
@@ -39,7 +39,7 @@ private:
     uint64_t draws_ = 0;
 };
 
-// A sample for which next_range(lo, hi) returns value (lo <= value < hi; hi itself needs kOne).
+// A sample for which next_range(lo, hi) returns value (lo <= value < hi; hi itself needs ONE).
 inline int32_t range_sample(int32_t lo, int32_t hi, int32_t value) {
     const double span = static_cast<double>(hi) - lo;
     const auto s = static_cast<int32_t>((static_cast<double>(value - lo) + 0.5) / span * 2147483648.0);

@@ -7,7 +7,7 @@
 namespace libtest {
 namespace {
 
-constexpr gd::CallError kFailed{1337, 0, 0};
+constexpr gd::CallError FAILED{1337, 0, 0};
 
 bool same(const gd::CallError& a, const gd::CallError& b) {
     return a.error == b.error && a.argument == b.argument && a.expected == b.expected;
@@ -28,7 +28,7 @@ protected:
     }
     // Expects a failed variant call printed exactly once; returns the printed text.
     std::string expect_failed(const host::CallResult& r, std::string_view method) {
-        EXPECT_TRUE(same(r.error, kFailed)) << method << ": error " << r.error.error << ", argument "
+        EXPECT_TRUE(same(r.error, FAILED)) << method << ": error " << r.error.error << ", argument "
                                             << r.error.argument << ", expected " << r.error.expected;
         EXPECT_TRUE(r.value.is_nil()) << "the result variant stays as the engine gave it";
         std::vector<std::string> e = printed(engine);
@@ -93,7 +93,7 @@ TEST_F(CallPath, ArgumentsThatDoNotConvertFailBeforeTheMethodRuns) {
         std::string text = expect_failed(engine.call(world, c.method, c.args), c.method);
         std::string reason = reason_of(text), cause = source_of(text);
         EXPECT_NE(reason.find(std::to_string(c.position)), std::string::npos) << text;
-        EXPECT_NE(reason.find(host::type_name(engine.method(kClass, c.method).arguments[c.position].info.type)),
+        EXPECT_NE(reason.find(host::type_name(engine.method(CLASS, c.method).arguments[c.position].info.type)),
                   std::string::npos)
             << text;
         for (const std::string& word : c.cause) EXPECT_NE(cause.find(word), std::string::npos) << text;
@@ -136,7 +136,7 @@ TEST_F(CallPath, StrictConversionsIntoIntParametersAreAccepted) {
     EXPECT_EQ(call("block_at", {B(true), B(true), B(true)}).as_int(), 0);
     EXPECT_TRUE(call("set_block", {I(1), I(1), I(1), F(-0.5)}).as_bool());
     call("reset_empty", {F(19.7)});
-    EXPECT_EQ(call("lava_count").as_int(), kCells);
+    EXPECT_EQ(call("lava_count").as_int(), CELLS);
     // bool parameter from int and float; PackedByteArray parameter from an Array.
     call("set_corvane_virus", {I(1)});
     call("set_corvane_virus", {F(0.0)});
@@ -175,7 +175,7 @@ TEST_F(CallPath, SuccessSetsOnlyTheErrorCode) {
     EXPECT_TRUE(same(r.error, {0, 0x1234, 0x5678}));
     EXPECT_EQ(r.value.as_int(), 0);
     r = engine.call(world, "block_at", {I(1), I(1)}, {77, 0x1234, 0x5678});
-    EXPECT_TRUE(same(r.error, kFailed));
+    EXPECT_TRUE(same(r.error, FAILED));
     engine.clear_errors();
     r = engine.call(world, "reset_empty", {I(0)}, {77, 9, 9});
     EXPECT_TRUE(same(r.error, {0, 9, 9}));
@@ -212,7 +212,7 @@ protected:
             ++n.attempts;
             if (!r.ok()) {
                 ++n.failures;
-                EXPECT_TRUE(same(r.error, kFailed));
+                EXPECT_TRUE(same(r.error, FAILED));
                 auto e = printed(engine);
                 EXPECT_EQ(e.size(), before + 1) << "a guard conflict is printed once";
                 if (e.size() > before) n.texts.push_back(e.back());
@@ -252,7 +252,7 @@ TEST_F(Reentry, SharedCallWhileExclusiveHeldFails) {
 }
 
 TEST_F(Reentry, ExclusiveCallWhileExclusiveHeldFails) {
-    std::vector<uint8_t> cells(kCells, 0);
+    std::vector<uint8_t> cells(CELLS, 0);
     cells[5 + 64 * 5 + 4096 * 5] = 19;
     Variant loaded;
     Nested n = run("load_blocks", {Variant::from_bytes(cells)}, "set_block", {I(0), I(0), I(0), I(1)},

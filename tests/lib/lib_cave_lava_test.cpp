@@ -11,7 +11,7 @@
 namespace libtest {
 namespace {
 
-constexpr int kIndexOf(int x, int y, int z) { return x + 64 * y + 4096 * z; }
+constexpr int INDEX_OF(int x, int y, int z) { return x + 64 * y + 4096 * z; }
 
 using CaveMethod = FamilyTest;
 
@@ -55,7 +55,7 @@ TEST_P(CaveMethod, LoadsTheGeneratorsCellsAndCountsTheirLava) {
     EXPECT_EQ(call("take_dirty_regions").as_int32s(), all_regions());
     EXPECT_TRUE(call("load_blocks", {Variant::from_bytes(cave)}).as_bool());
     EXPECT_TRUE(call("take_dirty_regions").as_int32s().empty()) << "the generated cells are the generator's";
-    EXPECT_EQ(call("block_at", {I(30), I(62), I(30)}).as_int(), cave[kIndexOf(30, 62, 30)]);
+    EXPECT_EQ(call("block_at", {I(30), I(62), I(30)}).as_int(), cave[INDEX_OF(30, 62, 30)]);
 }
 
 TEST_P(CaveMethod, KeepsVirusMode) {

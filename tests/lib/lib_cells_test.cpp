@@ -47,7 +47,7 @@ TEST_P(CellMethods, ResetFillsEveryCellAndMarksEveryRegion) {
     call("take_dirty_regions");
     for (int64_t fill : {19, 275}) {
         EXPECT_TRUE(call("reset_empty", {I(fill)}).is_nil());
-        EXPECT_EQ(call("lava_count").as_int(), kCells);
+        EXPECT_EQ(call("lava_count").as_int(), CELLS);
         EXPECT_EQ(call("take_dirty_regions").as_int32s(), all_regions());
     }
     call("reset_empty", {I(5)});
@@ -62,14 +62,14 @@ TEST_P(CellMethods, LoadBlocksTakesExactlyOneWorldOfBytes) {
     Caller call = this->call();
     call("set_block", {I(2), I(2), I(2), I(19)});
     call("take_dirty_regions");
-    for (size_t n : {size_t(0), size_t(kCells - 1), size_t(kCells + 1)}) {
+    for (size_t n : {size_t(0), size_t(CELLS - 1), size_t(CELLS + 1)}) {
         SCOPED_TRACE(n);
         EXPECT_FALSE(call("load_blocks", {Variant::from_bytes(std::vector<uint8_t>(n, 19))}).as_bool());
         EXPECT_EQ(call("lava_count").as_int(), 1);
         EXPECT_EQ(call("block_at", {I(2), I(2), I(2)}).as_int(), 19);
         EXPECT_TRUE(call("take_dirty_regions").as_int32s().empty());
     }
-    std::vector<uint8_t> cells(kCells, 0);
+    std::vector<uint8_t> cells(CELLS, 0);
     cells[index_of(0, 0, 0)] = 19;     // outer layer: counted, not readable
     cells[index_of(63, 63, 63)] = 19;
     cells[index_of(7, 8, 9)] = 200;    // beyond the known types: kept as it is
@@ -92,7 +92,7 @@ TEST_P(CellMethods, LoadBlocksTakesExactlyOneWorldOfBytes) {
 
 TEST_P(CellMethods, InstancesDoNotShareAWorld) {
     Caller call = this->call();
-    Object other = engine.create(kClass);
+    Object other = engine.create(CLASS);
     Caller other_call(engine, other, GetParam());
     call("set_block", {I(9), I(9), I(9), I(4)});
     EXPECT_EQ(other_call("block_at", {I(9), I(9), I(9)}).as_int(), 0);

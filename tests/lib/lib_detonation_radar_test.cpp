@@ -9,10 +9,10 @@
 namespace libtest {
 namespace {
 
-const KeyTypes kDetonationKeys = {
+const KeyTypes DETONATION_KEYS = {
     {"changed", gd::BOOL}, {"changed_count", gd::INT}, {"changed_cells", gd::PACKED_VECTOR3_ARRAY}};
-const KeyTypes kNoFindKeys = {{"found", gd::BOOL}, {"value", gd::INT}, {"distance", gd::FLOAT}};
-const KeyTypes kFindKeys = {{"found", gd::BOOL},
+const KeyTypes NO_FIND_KEYS = {{"found", gd::BOOL}, {"value", gd::INT}, {"distance", gd::FLOAT}};
+const KeyTypes FIND_KEYS = {{"found", gd::BOOL},
                             {"value", gd::INT},
                             {"distance", gd::FLOAT},
                             {"position", gd::VECTOR3I},
@@ -28,7 +28,7 @@ TEST_P(Detonation, NothingToSetOffChangesNothing) {
         {I(5), I(6), I(7), I(3)}, {I(0), I(6), I(7), I(3)}, {I(5), I(63), I(7), I(3)}, {I(-1), I(6), I(7), I(3)}};
     for (const auto& args : positions) {
         Variant d = call("detonate_at", args);
-        expect_layout(d, kDetonationKeys);
+        expect_layout(d, DETONATION_KEYS);
         EXPECT_FALSE(d.as_dictionary()["changed"].as_bool());
         EXPECT_EQ(d.as_dictionary()["changed_count"].as_int(), 0);
         EXPECT_EQ(d.as_dictionary()["changed_cells"].packed_size(), 0u);
@@ -42,7 +42,7 @@ TEST_P(Detonation, LoneChargeListsItselfOnly) {
     for (int64_t radius : {0, -5}) {
         call("set_block", {I(5), I(6), I(7), I(7)});
         Variant d = call("detonate_at", {I(5), I(6), I(7), I(radius)});
-        expect_layout(d, kDetonationKeys);
+        expect_layout(d, DETONATION_KEYS);
         EXPECT_TRUE(d.as_dictionary()["changed"].as_bool());
         EXPECT_EQ(d.as_dictionary()["changed_count"].as_int(), 1);
         EXPECT_EQ(d.as_dictionary()["changed_cells"].as_vector3s(), std::vector<host::Vector3>{corner(5, 6, 7)});
@@ -68,7 +68,7 @@ TEST_P(Detonation, ChainListsCellsInTheOrderTheyChanged) {
     std::vector<host::Vector3> want;
     for (const corvane::CellPos& c : expected.detonate_at_cells(10, 10, 10, 2)) want.push_back(corner(c.x, c.y, c.z));
     Variant d = call("detonate_at", {I(10), I(10), I(10), I(2)});
-    expect_layout(d, kDetonationKeys);
+    expect_layout(d, DETONATION_KEYS);
     std::vector<host::Vector3> got = d.as_dictionary()["changed_cells"].as_vector3s();
     EXPECT_EQ(got, want);
     ASSERT_FALSE(got.empty());
@@ -85,7 +85,7 @@ using Radar = FamilyTest;
 
 TEST_P(Radar, NoFindGivesThreeKeys) {
     Variant r = call()("scan_prospecting_radar", {V3(30.5f, 30.5f, 30.5f), V3(0, 0, -1)});
-    expect_layout(r, kNoFindKeys);
+    expect_layout(r, NO_FIND_KEYS);
     EXPECT_FALSE(r.as_dictionary()["found"].as_bool());
     EXPECT_EQ(r.as_dictionary()["value"].as_int(), 0);
     EXPECT_EQ(r.as_dictionary()["distance"].as_float(), 30.0);
@@ -94,7 +94,7 @@ TEST_P(Radar, NoFindGivesThreeKeys) {
 TEST_P(Radar, FindReportsItsCellAsVector3i) {
     call()("set_block", {I(10), I(10), I(5), I(3)});
     Variant r = call()("scan_prospecting_radar", {V3(10.5f, 10.5f, 10.5f), V3(0, 0, -1)});
-    expect_layout(r, kFindKeys);
+    expect_layout(r, FIND_KEYS);
     Dictionary d(r);
     EXPECT_TRUE(d["found"].as_bool());
     EXPECT_EQ(d["value"].as_int(), 200);
@@ -142,7 +142,7 @@ TEST_P(Radar, FirstRayWinsBetweenEqualFindsAndTheNearestSetsTheDistance) {
 
     const Variant from = V3(origin.x, origin.y, origin.z);
     Variant r = call()("scan_prospecting_radar", {from, V3(0, 0, -1)});
-    expect_layout(r, kFindKeys);
+    expect_layout(r, FIND_KEYS);
     Dictionary d(r);
     EXPECT_EQ(d["position"].as_vector3i(), (host::Vector3i{far.x, far.y, far.z}));
     EXPECT_EQ(d["value"].as_int(), 1000);

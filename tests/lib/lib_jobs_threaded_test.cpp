@@ -13,7 +13,7 @@
 namespace libtest {
 namespace {
 
-const KeyTypes kJobKeys = {
+const KeyTypes JOB_KEYS = {
     {"job_id", gd::INT}, {"region", gd::INT}, {"render", gd::DICTIONARY}, {"collision", gd::DICTIONARY}};
 
 class MeshJobs : public FamilyTest {
@@ -41,7 +41,7 @@ TEST_P(MeshJobs, IdsCountFromOneAndRejectedRegionsUseNone) {
     EXPECT_EQ(start(63, 1), 3);
     std::map<int64_t, int64_t> region_of_id;
     for (const Dictionary& r : take_job_results(call(), 3)) {
-        expect_layout(r.variant(), kJobKeys);
+        expect_layout(r.variant(), JOB_KEYS);
         EXPECT_TRUE(region_of_id.emplace(r["job_id"].as_int(), r["region"].as_int()).second) << "taken twice";
     }
     EXPECT_EQ(region_of_id, (std::map<int64_t, int64_t>{{1, 0}, {2, 1}, {3, 63}}));
@@ -69,7 +69,7 @@ TEST_P(MeshJobs, ResultHoldsTheMeshesOfTheCellsAtTheStartCall) {
     std::vector<Dictionary> results = take_job_results(call(), 1);
     ASSERT_EQ(results.size(), 1u);
     const Dictionary& r = results[0];
-    expect_layout(r.variant(), kJobKeys);
+    expect_layout(r.variant(), JOB_KEYS);
     EXPECT_EQ(r["job_id"].as_int(), id);
     EXPECT_EQ(r["region"].as_int(), 5);
     EXPECT_EQ(r["render"], render_then);
@@ -97,16 +97,16 @@ TEST_P(MeshJobs, ManyJobsAllRunAndEachResultComesBackOnce) {
     load(mixed_cells(9));
     std::map<int32_t, Variant> render;
     for (int32_t region = 0; region < 64; ++region) render[region] = call()("build_region_debug_mesh", {I(region)});
-    constexpr int kJobs = 192;
-    for (int i = 0; i < kJobs; ++i) ASSERT_EQ(start(i % 64, 1 + i % 2), i + 1);
+    constexpr int JOBS = 192;
+    for (int i = 0; i < JOBS; ++i) ASSERT_EQ(start(i % 64, 1 + i % 2), i + 1);
     std::set<int64_t> ids;
-    for (const Dictionary& r : take_job_results(call(), kJobs)) {
+    for (const Dictionary& r : take_job_results(call(), JOBS)) {
         const int64_t id = r["job_id"].as_int();
         EXPECT_TRUE(ids.insert(id).second) << "job " << id << " came back twice";
         EXPECT_EQ(r["region"].as_int(), (id - 1) % 64);
         EXPECT_EQ(r["render"], render[static_cast<int32_t>((id - 1) % 64)]) << "job " << id;
     }
-    EXPECT_EQ(ids.size(), static_cast<size_t>(kJobs));
+    EXPECT_EQ(ids.size(), static_cast<size_t>(JOBS));
     EXPECT_TRUE(nothing_waiting());
 }
 
@@ -116,7 +116,7 @@ TEST_P(MeshJobs, FreeingTheInstanceWhileJobsRunLosesOnlyTheirResults) {
     load(mixed_cells(13));
     for (int i = 0; i < 64; ++i) start(i, 1);
     world.reset();
-    Object next = engine.create(kClass);
+    Object next = engine.create(CLASS);
     Caller other(engine, next, GetParam());
     EXPECT_TRUE(other("take_region_mesh_job_result").as_dictionary().empty()) << "results stay with their queue";
     EXPECT_EQ(other("start_region_mesh_job", {I(0), I(1)}).as_int(), 1) << "ids count per instance";

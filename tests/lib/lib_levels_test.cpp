@@ -7,19 +7,19 @@ namespace {
 TEST(Levels, FirstCallForSceneRunsTheEarlierStepsFirst) {
     Engine engine;
     ASSERT_TRUE(load_library(engine));
-    EXPECT_EQ(engine.find_class(kClass), nullptr);
+    EXPECT_EQ(engine.find_class(CLASS), nullptr);
     engine.initialize(gd::LEVEL_SCENE);
-    const host::ClassRecord* c = engine.find_class(kClass);
+    const host::ClassRecord* c = engine.find_class(CLASS);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->methods.size(), 18u);
     EXPECT_TRUE(engine.errors().empty()) << ::testing::PrintToString(printed(engine));
     {
-        Object w = engine.create(kClass);
+        Object w = engine.create(CLASS);
         EXPECT_EQ(Caller(engine, w, Family::Variant)("lava_count").as_int(), 0);
     }
     engine.unload();
-    EXPECT_EQ(engine.registration_log(), std::vector<std::string>{kClass});
-    EXPECT_EQ(engine.unregistration_log(), std::vector<std::string>{kClass});
+    EXPECT_EQ(engine.registration_log(), std::vector<std::string>{CLASS});
+    EXPECT_EQ(engine.unregistration_log(), std::vector<std::string>{CLASS});
     expect_clean_engine(engine);
 }
 
@@ -27,13 +27,13 @@ TEST(Levels, EachStepRunsOnceWhenCalledInTurn) {
     Engine engine;
     ASSERT_TRUE(load_library(engine));
     engine.initialize(gd::LEVEL_CORE);
-    EXPECT_NE(engine.find_class(kClass), nullptr) << "the class belongs to the Core step";
+    EXPECT_NE(engine.find_class(CLASS), nullptr) << "the class belongs to the Core step";
     uint64_t feature_queries = engine.call_count("object_method_bind_ptrcall");
     engine.initialize(gd::LEVEL_SERVERS);
     engine.initialize(gd::LEVEL_SCENE);
     EXPECT_GT(engine.call_count("object_method_bind_ptrcall"), feature_queries) << "the Scene step asks OS";
-    EXPECT_EQ(engine.registration_log(), std::vector<std::string>{kClass});
-    EXPECT_EQ(engine.find_class(kClass)->methods.size(), 18u);
+    EXPECT_EQ(engine.registration_log(), std::vector<std::string>{CLASS});
+    EXPECT_EQ(engine.find_class(CLASS)->methods.size(), 18u);
     EXPECT_TRUE(engine.messages().empty()) << ::testing::PrintToString(engine.messages());
     EXPECT_TRUE(engine.errors().empty()) << ::testing::PrintToString(printed(engine));
     engine.unload();
@@ -45,17 +45,17 @@ TEST(Levels, DeinitializeUnregistersAtCoreAndReleasesEverything) {
     ASSERT_TRUE(load_library(engine));
     engine.initialize_levels(gd::LEVEL_EDITOR);  // an editor engine also calls level 3
     {
-        Object w = engine.create(kClass);
+        Object w = engine.create(CLASS);
         Caller(engine, w, Family::Variant)("set_block", {I(3), I(3), I(3), I(19)});
     }
     engine.deinitialize(gd::LEVEL_EDITOR);
     engine.deinitialize(gd::LEVEL_SCENE);
     engine.deinitialize(gd::LEVEL_SERVERS);
-    EXPECT_NE(engine.find_class(kClass), nullptr);
+    EXPECT_NE(engine.find_class(CLASS), nullptr);
     EXPECT_TRUE(engine.unregistration_log().empty());
     engine.deinitialize(gd::LEVEL_CORE);
-    EXPECT_EQ(engine.find_class(kClass), nullptr);
-    EXPECT_EQ(engine.unregistration_log(), std::vector<std::string>{kClass});
+    EXPECT_EQ(engine.find_class(CLASS), nullptr);
+    EXPECT_EQ(engine.unregistration_log(), std::vector<std::string>{CLASS});
     EXPECT_TRUE(engine.errors().empty()) << ::testing::PrintToString(printed(engine));
     // After the Core step is undone the library holds no engine value and no engine memory.
     expect_clean_engine(engine);
@@ -84,7 +84,7 @@ TEST_P(Precision, AnythingButSingleIsRefusedAtScene) {
     EXPECT_NE(errors[0].find(GetParam().expected), std::string::npos) << errors[0];
     EXPECT_TRUE(engine.errors()[0].on_main_thread);
     // The Core step of the same run has registered the class already.
-    EXPECT_NE(engine.find_class(kClass), nullptr);
+    EXPECT_NE(engine.find_class(CLASS), nullptr);
     engine.unload();
     EXPECT_EQ(engine.errors().size(), 1u);
     expect_clean_engine(engine);

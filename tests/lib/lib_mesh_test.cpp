@@ -20,8 +20,8 @@ protected:
 };
 
 void expect_empty_mesh(const Variant& mesh) {
-    expect_layout(mesh, kMeshLayout);
-    for (const auto& [key, type] : kMeshLayout) EXPECT_EQ(mesh.as_dictionary()[key].packed_size(), 0u) << key;
+    expect_layout(mesh, MESH_LAYOUT);
+    for (const auto& [key, type] : MESH_LAYOUT) EXPECT_EQ(mesh.as_dictionary()[key].packed_size(), 0u) << key;
 }
 
 TEST_P(MeshMethods, RegionsOutsideTheWorldAndEmptyRegionsGiveSevenEmptyArrays) {

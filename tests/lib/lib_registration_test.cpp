@@ -17,35 +17,35 @@ struct Row {
     bool is_const;
 };
 
-constexpr int32_t kInt = gd::INT, kFloat = gd::FLOAT, kBool = gd::BOOL, kVec3 = gd::VECTOR3;
-constexpr int32_t kI32 = gd::META_INT32, kI64 = gd::META_INT64, kF32 = gd::META_REAL_FLOAT, kNone = gd::META_NONE;
+constexpr int32_t TYPE_INT = gd::INT, TYPE_FLOAT = gd::FLOAT, TYPE_BOOL = gd::BOOL, TYPE_VEC3 = gd::VECTOR3;
+constexpr int32_t I32 = gd::META_INT32, I64 = gd::META_INT64, F32 = gd::META_REAL_FLOAT, NONE = gd::META_NONE;
 
 const std::vector<Row>& method_table() {
     static const std::vector<Row> rows = {
-        {"reset_empty", {{"fill_type", kInt, kI32}}, gd::NIL, kNone, false},
-        {"load_blocks", {{"blocks", gd::PACKED_BYTE_ARRAY, kNone}}, kBool, kNone, false},
-        {"generate_cave_map", {{"include_lava", kBool, kNone}, {"ore_factor", kInt, kI32}, {"seed", kInt, kI32}}, kBool, kNone, false},
-        {"set_corvane_virus", {{"enabled", kBool, kNone}}, gd::NIL, kNone, false},
-        {"set_block", {{"x", kInt, kI32}, {"y", kInt, kI32}, {"z", kInt, kI32}, {"block_type", kInt, kI32}}, kBool, kNone, false},
-        {"block_at", {{"x", kInt, kI32}, {"y", kInt, kI32}, {"z", kInt, kI32}}, kInt, kI32, true},
-        {"lava_count", {}, kInt, kI32, true},
-        {"take_dirty_regions", {}, gd::PACKED_INT32_ARRAY, kNone, false},
-        {"build_region_debug_mesh", {{"region", kInt, kI32}}, gd::DICTIONARY, kNone, true},
-        {"build_region_collision_mesh", {{"region", kInt, kI32}, {"player_team", kInt, kI32}}, gd::DICTIONARY, kNone, true},
-        {"start_region_mesh_job", {{"region", kInt, kI32}, {"player_team", kInt, kI32}}, kInt, kI64, false},
-        {"take_region_mesh_job_result", {}, gd::DICTIONARY, kNone, false},
-        {"raycast", {{"origin", kVec3, kNone}, {"direction", kVec3, kNone}, {"max_distance", kFloat, kF32}}, gd::DICTIONARY, kNone, true},
-        {"scan_prospecting_radar", {{"origin", kVec3, kNone}, {"look_vector", kVec3, kNone}}, gd::DICTIONARY, kNone, true},
+        {"reset_empty", {{"fill_type", TYPE_INT, I32}}, gd::NIL, NONE, false},
+        {"load_blocks", {{"blocks", gd::PACKED_BYTE_ARRAY, NONE}}, TYPE_BOOL, NONE, false},
+        {"generate_cave_map", {{"include_lava", TYPE_BOOL, NONE}, {"ore_factor", TYPE_INT, I32}, {"seed", TYPE_INT, I32}}, TYPE_BOOL, NONE, false},
+        {"set_corvane_virus", {{"enabled", TYPE_BOOL, NONE}}, gd::NIL, NONE, false},
+        {"set_block", {{"x", TYPE_INT, I32}, {"y", TYPE_INT, I32}, {"z", TYPE_INT, I32}, {"block_type", TYPE_INT, I32}}, TYPE_BOOL, NONE, false},
+        {"block_at", {{"x", TYPE_INT, I32}, {"y", TYPE_INT, I32}, {"z", TYPE_INT, I32}}, TYPE_INT, I32, true},
+        {"lava_count", {}, TYPE_INT, I32, true},
+        {"take_dirty_regions", {}, gd::PACKED_INT32_ARRAY, NONE, false},
+        {"build_region_debug_mesh", {{"region", TYPE_INT, I32}}, gd::DICTIONARY, NONE, true},
+        {"build_region_collision_mesh", {{"region", TYPE_INT, I32}, {"player_team", TYPE_INT, I32}}, gd::DICTIONARY, NONE, true},
+        {"start_region_mesh_job", {{"region", TYPE_INT, I32}, {"player_team", TYPE_INT, I32}}, TYPE_INT, I64, false},
+        {"take_region_mesh_job_result", {}, gd::DICTIONARY, NONE, false},
+        {"raycast", {{"origin", TYPE_VEC3, NONE}, {"direction", TYPE_VEC3, NONE}, {"max_distance", TYPE_FLOAT, F32}}, gd::DICTIONARY, NONE, true},
+        {"scan_prospecting_radar", {{"origin", TYPE_VEC3, NONE}, {"look_vector", TYPE_VEC3, NONE}}, gd::DICTIONARY, NONE, true},
         {"use_pickaxe",
-         {{"origin", kVec3, kNone}, {"direction", kVec3, kNone}, {"mine_lava", kBool, kNone}, {"player_ore", kInt, kI32},
-          {"player_ore_max", kInt, kI32}, {"player_weight", kInt, kI32}, {"player_weight_max", kInt, kI32}},
-         gd::DICTIONARY, kNone, false},
+         {{"origin", TYPE_VEC3, NONE}, {"direction", TYPE_VEC3, NONE}, {"mine_lava", TYPE_BOOL, NONE}, {"player_ore", TYPE_INT, I32},
+          {"player_ore_max", TYPE_INT, I32}, {"player_weight", TYPE_INT, I32}, {"player_weight_max", TYPE_INT, I32}},
+         gd::DICTIONARY, NONE, false},
         {"use_construction_gun",
-         {{"origin", kVec3, kNone}, {"direction", kVec3, kNone}, {"block_type", kInt, kI32}, {"player_team", kInt, kI32},
-          {"player_ore", kInt, kI32}, {"player_ore_max", kInt, kI32}, {"sandbox", kBool, kNone}},
-         gd::DICTIONARY, kNone, false},
-        {"detonate_at", {{"x", kInt, kI32}, {"y", kInt, kI32}, {"z", kInt, kI32}, {"radius", kInt, kI32}}, gd::DICTIONARY, kNone, false},
-        {"do_lava_stuff", {}, gd::NIL, kNone, false},
+         {{"origin", TYPE_VEC3, NONE}, {"direction", TYPE_VEC3, NONE}, {"block_type", TYPE_INT, I32}, {"player_team", TYPE_INT, I32},
+          {"player_ore", TYPE_INT, I32}, {"player_ore_max", TYPE_INT, I32}, {"sandbox", TYPE_BOOL, NONE}},
+         gd::DICTIONARY, NONE, false},
+        {"detonate_at", {{"x", TYPE_INT, I32}, {"y", TYPE_INT, I32}, {"z", TYPE_INT, I32}, {"radius", TYPE_INT, I32}}, gd::DICTIONARY, NONE, false},
+        {"do_lava_stuff", {}, gd::NIL, NONE, false},
     };
     return rows;
 }
@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(load_library(engine));
         engine.initialize_levels(gd::LEVEL_SCENE);
-        cls = engine.find_class(kClass);
+        cls = engine.find_class(CLASS);
         ASSERT_NE(cls, nullptr);
     }
     void TearDown() override {
@@ -129,12 +129,12 @@ TEST_F(Registration, MethodsMatchTheTableRowByRow) {
 
 TEST_F(Registration, CreatedInstancesGetPostinitializeOnlyWhenAsked) {
     {
-        Object notified = engine.create(kClass, /*notify=*/true);
+        Object notified = engine.create(CLASS, /*notify=*/true);
         ASSERT_TRUE(notified);
         EXPECT_NE(notified.instance(), nullptr);
-        EXPECT_EQ(notified.class_name(), kClass);
+        EXPECT_EQ(notified.class_name(), CLASS);
         EXPECT_EQ(notified.notifications(), (std::vector<host::Notification>{{0, false}}));
-        Object quiet = engine.create(kClass, /*notify=*/false);
+        Object quiet = engine.create(CLASS, /*notify=*/false);
         EXPECT_TRUE(quiet.notifications().empty());
         EXPECT_NE(quiet.instance(), notified.instance());
     }
@@ -150,7 +150,7 @@ TEST_F(Registration, RecreateAttachesANewInstanceToAGivenObject) {
     ASSERT_NE(inst, nullptr);
     Object held = Object::take(obj);
     EXPECT_EQ(held.instance(), inst);
-    EXPECT_EQ(held.class_name(), kClass);
+    EXPECT_EQ(held.class_name(), CLASS);
     EXPECT_EQ(Caller(engine, held, Family::Pointer)("lava_count").as_int(), 0);
 }
 

@@ -37,7 +37,7 @@ void expect_layout(const Variant& dictionary, const KeyTypes& layout) {
         EXPECT_EQ(d[key].type(), type) << "\"" << key << "\" is " << host::type_name(d[key].type());
 }
 
-const KeyTypes kMeshLayout = {
+const KeyTypes MESH_LAYOUT = {
     {"vertices", gd::PACKED_VECTOR3_ARRAY}, {"normals", gd::PACKED_VECTOR3_ARRAY},
     {"uvs", gd::PACKED_VECTOR2_ARRAY},      {"colors", gd::PACKED_COLOR_ARRAY},
     {"shade_colors", gd::PACKED_COLOR_ARRAY}, {"texture_ids", gd::PACKED_INT32_ARRAY},
@@ -58,7 +58,7 @@ template <class A, class B>
 }  // namespace
 
 void expect_mesh(const Variant& dictionary, const corvane::MeshData& mesh) {
-    expect_layout(dictionary, kMeshLayout);
+    expect_layout(dictionary, MESH_LAYOUT);
     Dictionary d(dictionary);
     EXPECT_TRUE(same_elements("vertices", d["vertices"].as_vector3s(), mesh.vertices));
     EXPECT_TRUE(same_elements("normals", d["normals"].as_vector3s(), mesh.normals));
@@ -71,7 +71,7 @@ void expect_mesh(const Variant& dictionary, const corvane::MeshData& mesh) {
 
 std::vector<uint8_t> mixed_cells(uint32_t seed) {
     std::mt19937 rng(seed);
-    std::vector<uint8_t> cells(kCells);
+    std::vector<uint8_t> cells(CELLS);
     for (uint8_t& c : cells) {
         uint32_t r = rng() % 48;
         c = r < 24 ? 0 : r < 46 ? static_cast<uint8_t>(r - 24) : static_cast<uint8_t>(200 + r);
@@ -110,8 +110,8 @@ bool thread_starts() {
 
 bool deny_new_threads() {
     if (geteuid() == 0) {
-        constexpr uid_t kNobody = 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) return false;
+        constexpr uid_t NOBODY = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) return false;
     }
     rlimit limit{};
     if (getrlimit(RLIMIT_NPROC, &limit) != 0) return false;
@@ -128,7 +128,7 @@ bool allow_new_threads() {
     return thread_starts();
 }
 
-bool load_library(Engine& engine) { return engine.load(kLibrary, "extension_init", /*fresh_copy=*/true); }
+bool load_library(Engine& engine) { return engine.load(LIBRARY, "extension_init", /*fresh_copy=*/true); }
 
 void expect_clean_engine(const Engine& engine) {
     EXPECT_TRUE(engine.faults().empty()) << ::testing::PrintToString(engine.faults());
@@ -155,7 +155,7 @@ std::string source_of(const std::string& text) { return line_after(text, "\n  So
 void LibraryTest::SetUp() {
     ASSERT_TRUE(load_library(engine)) << ::testing::PrintToString(engine.messages());
     engine.initialize_levels(gd::LEVEL_SCENE);
-    world = engine.create(kClass);
+    world = engine.create(CLASS);
     ASSERT_TRUE(world);
     EXPECT_TRUE(engine.errors().empty()) << ::testing::PrintToString(printed(engine));
     engine.clear_errors();

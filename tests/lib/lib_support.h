@@ -23,9 +23,9 @@ using host::EngineConfig;
 using host::Object;
 using host::Variant;
 
-inline constexpr const char* kLibrary = CORVANE_LIB_PATH;
-inline constexpr const char* kClass = "CorvaneWorld";
-inline constexpr int32_t kCells = 262144;
+inline constexpr const char* LIBRARY = CORVANE_LIB_PATH;
+inline constexpr const char* CLASS = "CorvaneWorld";
+inline constexpr int32_t CELLS = 262144;
 
 inline Variant I(int64_t v) { return Variant::from_int(v); }
 inline Variant F(double v) { return Variant::from_float(v); }
@@ -47,7 +47,7 @@ using KeyTypes = std::vector<std::pair<std::string, int32_t>>;
 void expect_layout(const Variant& dictionary, const KeyTypes& layout);
 
 // The mesh dictionary's keys and value types, in insertion order.
-extern const KeyTypes kMeshLayout;
+extern const KeyTypes MESH_LAYOUT;
 
 // Expects a mesh dictionary holding exactly the lists of `mesh`, element for element.
 void expect_mesh(const Variant& dictionary, const corvane::MeshData& mesh);

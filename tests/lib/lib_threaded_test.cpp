@@ -58,12 +58,12 @@ TEST(OffThreadStartup, ServersStepMovesTheMainThread) {
     });
     t.join();
     ASSERT_TRUE(ok);
-    ASSERT_NE(engine.find_class(kClass), nullptr);
+    ASSERT_NE(engine.find_class(CLASS), nullptr);
     engine.clear_off_thread_calls();  // the loader thread is not the stand-in's main thread
     engine.initialize(gd::LEVEL_SERVERS);
     engine.initialize(gd::LEVEL_SCENE);
     {
-        Object w = engine.create(kClass);
+        Object w = engine.create(CLASS);
         Caller call(engine, w, Family::Variant);
         EXPECT_TRUE(call("set_block", {I(4), I(4), I(4), I(19)}).as_bool());
         EXPECT_EQ(call("take_dirty_regions").as_int32s().size(), 64u);

@@ -6,10 +6,10 @@
 namespace libtest {
 namespace {
 
-const KeyTypes kToolKeys = {{"changed", gd::BOOL}, {"block_type", gd::INT}, {"ore", gd::INT},
+const KeyTypes TOOL_KEYS = {{"changed", gd::BOOL}, {"block_type", gd::INT}, {"ore", gd::INT},
                             {"cash", gd::INT},     {"weight", gd::INT},     {"cost", gd::INT}};
 KeyTypes with_cells(bool hit, bool place) {
-    KeyTypes k = kToolKeys;
+    KeyTypes k = TOOL_KEYS;
     if (hit) k.push_back({"hit", gd::VECTOR3});
     if (place) k.push_back({"place", gd::VECTOR3});
     return k;
@@ -30,32 +30,32 @@ void expect_tool(const Variant& v, const Tool& want) {
 }
 
 // Aimed from the middle of cell (10, 10, 10) along +x.
-const Variant kOrigin = V3(10.5f, 10.5f, 10.5f);
-const Variant kAlongX = V3(1, 0, 0);
+const Variant ORIGIN = V3(10.5f, 10.5f, 10.5f);
+const Variant ALONG_X = V3(1, 0, 0);
 
 class Tools : public FamilyTest {
 protected:
     Variant pickaxe(bool mine_lava, int64_t ore, int64_t ore_max, int64_t weight, int64_t weight_max) {
-        return call()("use_pickaxe", {kOrigin, kAlongX, B(mine_lava), I(ore), I(ore_max), I(weight), I(weight_max)});
+        return call()("use_pickaxe", {ORIGIN, ALONG_X, B(mine_lava), I(ore), I(ore_max), I(weight), I(weight_max)});
     }
     Variant gun(int64_t type, int64_t team, int64_t ore, int64_t ore_max, bool sandbox) {
-        return call()("use_construction_gun", {kOrigin, kAlongX, I(type), I(team), I(ore), I(ore_max), B(sandbox)});
+        return call()("use_construction_gun", {ORIGIN, ALONG_X, I(type), I(team), I(ore), I(ore_max), B(sandbox)});
     }
     int64_t cell(int x, int y, int z) { return call()("block_at", {I(x), I(y), I(z)}).as_int(); }
 };
 
 TEST_P(Tools, RaycastGivesHitThenPlaceOrNothing) {
     Caller call = this->call();
-    EXPECT_TRUE(call("raycast", {kOrigin, kAlongX, F(100)}).as_dictionary().empty()) << "nothing to meet";
+    EXPECT_TRUE(call("raycast", {ORIGIN, ALONG_X, F(100)}).as_dictionary().empty()) << "nothing to meet";
     call("set_block", {I(12), I(10), I(10), I(5)});
-    Variant hit = call("raycast", {kOrigin, kAlongX, F(1.5)});
+    Variant hit = call("raycast", {ORIGIN, ALONG_X, F(1.5)});
     expect_layout(hit, {{"hit", gd::VECTOR3}, {"place", gd::VECTOR3}});
     EXPECT_EQ(hit.as_dictionary()["hit"].as_vector3(), corner(12, 10, 10));
     EXPECT_EQ(hit.as_dictionary()["place"].as_vector3(), corner(11, 10, 10));
-    EXPECT_TRUE(call("raycast", {kOrigin, kAlongX, F(1.49)}).as_dictionary().empty());
-    EXPECT_TRUE(call("raycast", {kOrigin, kAlongX, F(0)}).as_dictionary().empty());
-    EXPECT_TRUE(call("raycast", {kOrigin, kAlongX, F(std::numeric_limits<double>::quiet_NaN())}).as_dictionary().empty());
-    Variant inside = call("raycast", {V3(12.5f, 10.5f, 10.5f), kAlongX, F(10)});
+    EXPECT_TRUE(call("raycast", {ORIGIN, ALONG_X, F(1.49)}).as_dictionary().empty());
+    EXPECT_TRUE(call("raycast", {ORIGIN, ALONG_X, F(0)}).as_dictionary().empty());
+    EXPECT_TRUE(call("raycast", {ORIGIN, ALONG_X, F(std::numeric_limits<double>::quiet_NaN())}).as_dictionary().empty());
+    Variant inside = call("raycast", {V3(12.5f, 10.5f, 10.5f), ALONG_X, F(10)});
     expect_layout(inside, {{"hit", gd::VECTOR3}});
     EXPECT_EQ(inside.as_dictionary()["hit"].as_vector3(), corner(12, 10, 10));
 }
@@ -63,10 +63,10 @@ TEST_P(Tools, RaycastGivesHitThenPlaceOrNothing) {
 TEST_P(Tools, MissesGiveTheSixKeysWithZeros) {
     call()("take_dirty_regions");
     Variant p = pickaxe(true, 0, 100, 0, 100);
-    expect_layout(p, kToolKeys);
+    expect_layout(p, TOOL_KEYS);
     expect_tool(p, {false, 0, 0, 0, 0, 0});
     Variant g = gun(7, 1, 1000, 1000, false);
-    expect_layout(g, kToolKeys);
+    expect_layout(g, TOOL_KEYS);
     expect_tool(g, {false, 0, 0, 0, 0, 0});
     EXPECT_TRUE(call()("take_dirty_regions").as_int32s().empty());
 }
@@ -145,13 +145,13 @@ TEST_P(Tools, AmountsBeyondInt32FailTheCallBeforeAnyCellChanges) {
     call()("take_dirty_regions");
     if (GetParam() == Family::Variant) {
         host::CallResult p = engine.call(
-            world, "use_pickaxe", {kOrigin, kAlongX, B(false), I(0), I(1LL << 31), I(0), I(0)});
+            world, "use_pickaxe", {ORIGIN, ALONG_X, B(false), I(0), I(1LL << 31), I(0), I(0)});
         EXPECT_EQ(p.error.error, 1337);
         host::CallResult g = engine.call(
-            world, "use_construction_gun", {kOrigin, kAlongX, I(1), I(-(1LL << 31) - 1), I(0), I(0), B(true)});
+            world, "use_construction_gun", {ORIGIN, ALONG_X, I(1), I(-(1LL << 31) - 1), I(0), I(0), B(true)});
         EXPECT_EQ(g.error.error, 1337);
     } else {
-        Variant p = engine.ptrcall(world, "use_pickaxe", {kOrigin, kAlongX, B(false), I(0), I(1LL << 31), I(0), I(0)});
+        Variant p = engine.ptrcall(world, "use_pickaxe", {ORIGIN, ALONG_X, B(false), I(0), I(1LL << 31), I(0), I(0)});
         EXPECT_TRUE(p.as_dictionary().empty()) << "the result slot keeps its value";
     }
     EXPECT_GE(printed(engine).size(), 1u);

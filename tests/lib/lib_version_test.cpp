@@ -41,7 +41,7 @@ TEST_P(EngineVersion, IsAcceptedOrRefusedWithoutTouchingTheRecord) {
         EXPECT_NE(r.initialize, nullptr);
         EXPECT_NE(r.deinitialize, nullptr);
         engine.initialize_levels(gd::LEVEL_SCENE);
-        EXPECT_NE(engine.find_class(kClass), nullptr);
+        EXPECT_NE(engine.find_class(CLASS), nullptr);
         EXPECT_TRUE(engine.errors().empty()) << ::testing::PrintToString(printed(engine));
         engine.unload();
     } else {

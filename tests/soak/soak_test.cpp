@@ -29,13 +29,13 @@ using host::Object;
 using host::Variant;
 namespace gd = host::abi;
 
-constexpr const char* kLibrary = CORVANE_LIB_PATH;
-constexpr int kInstances = 6;
-constexpr int kMaxOutstanding = 48;  // jobs started and not yet taken, per instance
+constexpr const char* LIBRARY = CORVANE_LIB_PATH;
+constexpr int INSTANCES = 6;
+constexpr int MAX_OUTSTANDING = 48;  // jobs started and not yet taken, per instance
 #if defined(__SANITIZE_THREAD__)
-constexpr uint64_t kDefaultJobs = 2000;
+constexpr uint64_t DEFAULT_JOBS = 2000;
 #else
-constexpr uint64_t kDefaultJobs = 5000;
+constexpr uint64_t DEFAULT_JOBS = 5000;
 #endif
 
 uint64_t env_or(const char* name, uint64_t fallback) {
@@ -65,7 +65,7 @@ struct Instance {
 class MeshJobSoak : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(engine.load(kLibrary, "extension_init", /*fresh_copy=*/true));
+        ASSERT_TRUE(engine.load(LIBRARY, "extension_init", /*fresh_copy=*/true));
         engine.initialize_levels(gd::LEVEL_SCENE);
     }
 
@@ -119,7 +119,7 @@ protected:
 };
 
 TEST_F(MeshJobSoak, ResultsComeBackAtMostOnceAndFreedInstancesLeakNothing) {
-    const uint64_t total = env_or("CORVANE_SOAK_JOBS", kDefaultJobs);
+    const uint64_t total = env_or("CORVANE_SOAK_JOBS", DEFAULT_JOBS);
     Random rnd(env_or("CORVANE_SOAK_SEED", 20260101));
     const auto t0 = std::chrono::steady_clock::now();
 
@@ -130,14 +130,14 @@ TEST_F(MeshJobSoak, ResultsComeBackAtMostOnceAndFreedInstancesLeakNothing) {
         fill(in->obj, rnd);
         return in;
     };
-    for (int i = 0; i < kInstances; ++i) live.push_back(fresh());
+    for (int i = 0; i < INSTANCES; ++i) live.push_back(fresh());
 
     while (jobs_started < total) {
-        Instance& in = *live[rnd.below(kInstances)];
+        Instance& in = *live[rnd.below(INSTANCES)];
         const uint32_t action = rnd.below(64);
         if (action == 0) {
             // Free an instance, jobs and all, and put a new instance in its place.
-            auto& slot = live[rnd.below(kInstances)];
+            auto& slot = live[rnd.below(INSTANCES)];
             // Jobs started right before the free are still running when it happens.
             for (uint32_t k = rnd.below(4); k > 0 && jobs_started < total; --k) start(*slot, rnd);
             if (slot->outstanding() > 0) ++freed_mid_flight;
@@ -148,7 +148,7 @@ TEST_F(MeshJobSoak, ResultsComeBackAtMostOnceAndFreedInstancesLeakNothing) {
             call(in.obj, "set_block",
                  {Variant::from_int(1 + rnd.below(62)), Variant::from_int(1 + rnd.below(62)),
                   Variant::from_int(1 + rnd.below(62)), Variant::from_int(rnd.below(22))});
-        } else if (action < 30 || in.outstanding() >= kMaxOutstanding) {
+        } else if (action < 30 || in.outstanding() >= MAX_OUTSTANDING) {
             take(in);
         } else {
             start(in, rnd);
@@ -158,7 +158,7 @@ TEST_F(MeshJobSoak, ResultsComeBackAtMostOnceAndFreedInstancesLeakNothing) {
 
     // Drain half of the instances completely (every job must come back exactly once), and free
     // the other half at once, whatever is still running.
-    for (int i = 0; i < kInstances; ++i) {
+    for (int i = 0; i < INSTANCES; ++i) {
         Instance& in = *live[i];
         if (i % 2 == 1) {
             if (in.outstanding() > 0) ++freed_mid_flight;

@@ -21,13 +21,13 @@ namespace {
 
 EngineState* g_state = nullptr;
 
-const char* const kEngineClasses[][2] = {
+const char* const ENGINE_CLASSES[][2] = {
     {"Object", ""}, {"RefCounted", "Object"}, {"Resource", "RefCounted"}, {"Node", "Object"},
     {"Node3D", "Node"}, {"Engine", "Object"}, {"OS", "Object"},
 };
 
 const char* engine_parent(std::string_view cls) {
-    for (auto& c : kEngineClasses)
+    for (auto& c : ENGINE_CLASSES)
         if (cls == c[0]) return c[1];
     return nullptr;
 }
@@ -490,14 +490,14 @@ Variant Engine::ptrcall(const Object& obj, std::string_view name, const std::vec
                                ", declared " + type_name(declared) + " (the engine would use a variant call)");
         ptrs.push_back(args[i].value_ptr());
     }
-    constexpr uint32_t kNilIsVariant = 1u << 17;
+    constexpr uint32_t NIL_IS_VARIANT = 1u << 17;
     Variant slot;
     void* r_ret = nullptr;
     bool untyped_void = false;
     if (m.has_return) {
         int32_t t = m.return_info.type;
         slot = initial_return ? *initial_return : Variant::default_of(t);
-        if (t == abi::NIL && !(m.return_info.usage & kNilIsVariant)) {
+        if (t == abi::NIL && !(m.return_info.usage & NIL_IS_VARIANT)) {
             untyped_void = true;
             r_ret = slot.raw()->payload;
         } else {

@@ -12,12 +12,12 @@ namespace host::detail {
 
 namespace {
 
-constexpr int64_t kSizeHash = 3173160232;
-constexpr int64_t kResizeHash = 848867239;
-constexpr int64_t kErrInvalidParameter = 31;
-constexpr int64_t kErrInvalidData = 30;
-constexpr size_t kBlockHeader = 16;
-constexpr uint64_t kBlockMagic = 0xB10C4EADB10C4EADull;
+constexpr int64_t SIZE_HASH = 3173160232;
+constexpr int64_t RESIZE_HASH = 848867239;
+constexpr int64_t ERR_INVALID_PARAMETER = 31;
+constexpr int64_t ERR_INVALID_DATA = 30;
+constexpr size_t BLOCK_HEADER = 16;
+constexpr uint64_t BLOCK_MAGIC = 0xB10C4EADB10C4EADull;
 
 EngineState* state() { return engine_state(); }
 
@@ -96,11 +96,11 @@ void get_godot_version2(VersionV2* r) {
 
 void* mem_alloc(size_t bytes) {
     Entry e("mem_alloc");
-    uint8_t* p = static_cast<uint8_t*>(std::malloc(bytes + kBlockHeader));
+    uint8_t* p = static_cast<uint8_t*>(std::malloc(bytes + BLOCK_HEADER));
     if (!p) return nullptr;
-    std::memcpy(p, &kBlockMagic, 8);
+    std::memcpy(p, &BLOCK_MAGIC, 8);
     std::memcpy(p + 8, &bytes, 8);
-    void* user = p + kBlockHeader;
+    void* user = p + BLOCK_HEADER;
     store().blocks[user] = {bytes, store().generation};
     return user;
 }
@@ -114,7 +114,7 @@ void mem_free(void* p) {
     auto it = store().blocks.find(p);
     if (it == store().blocks.end()) return fault("mem_free: pointer not from mem_alloc (or freed twice)");
     store().blocks.erase(it);
-    uint8_t* base = static_cast<uint8_t*>(p) - kBlockHeader;
+    uint8_t* base = static_cast<uint8_t*>(p) - BLOCK_HEADER;
     std::memset(base, 0, 8);
     std::free(base);
 }
@@ -260,7 +260,7 @@ void variant_call(void* self, const void* method, const void* const* args, Int a
             int64_t n;
             variant_to_value(INT, &n, args_v[0]);
             int64_t code = 0;
-            if (n < 0) code = kErrInvalidParameter;
+            if (n < 0) code = ERR_INVALID_PARAMETER;
             else if (p) packed_resize(p, n);
             variant_from_value(INT, ret, &code);
         }
@@ -330,8 +330,8 @@ void builtin_resize(void* base, const void* const* args, void* r_ret, int argc) 
     int64_t n;
     std::memcpy(&n, args[0], 8);
     int64_t code = 0;
-    if (n < 0) code = kErrInvalidParameter;
-    else if (T == PACKED_STRING_ARRAY) code = kErrInvalidParameter;  // string elements are not modelled
+    if (n < 0) code = ERR_INVALID_PARAMETER;
+    else if (T == PACKED_STRING_ARRAY) code = ERR_INVALID_PARAMETER;  // string elements are not modelled
     else if (p) packed_resize(p, n);
     if (!r_ret) return fault("resize(): NULL r_return");
     std::memcpy(r_ret, &code, 8);
@@ -359,7 +359,7 @@ constexpr std::array<BuiltinFn, VARIANT_MAX> size_table(std::index_sequence<I...
 template <size_t... I>
 constexpr std::array<BuiltinFn, VARIANT_MAX> resize_table(std::index_sequence<I...>) { return {&builtin_resize<int(I)>...}; }
 
-constexpr auto kSeq = std::make_index_sequence<VARIANT_MAX>{};
+constexpr auto SEQ = std::make_index_sequence<VARIANT_MAX>{};
 
 bool type_arg_ok(int32_t t) { return t > NIL && t < VARIANT_MAX; }
 
@@ -369,7 +369,7 @@ FromTypeFn get_variant_from_type_constructor(int32_t t) {
         if (state()) state()->message("Index p_type = " + std::to_string(t) + " is out of bounds.");
         return nullptr;
     }
-    static constexpr auto table = from_table(kSeq);
+    static constexpr auto table = from_table(SEQ);
     return table[t];
 }
 FromTypeFn get_variant_to_type_constructor(int32_t t) {
@@ -378,14 +378,14 @@ FromTypeFn get_variant_to_type_constructor(int32_t t) {
         if (state()) state()->message("Index p_type = " + std::to_string(t) + " is out of bounds.");
         return nullptr;
     }
-    static constexpr auto table = to_table(kSeq);
+    static constexpr auto table = to_table(SEQ);
     return table[t];
 }
 CtorFn variant_get_ptr_constructor(int32_t t, int32_t index) {
     Entry e("variant_get_ptr_constructor");
-    static constexpr auto defaults = default_table(kSeq);
-    static constexpr auto copies = copy_table(kSeq);
-    static constexpr auto from_arrays = from_array_table(kSeq);
+    static constexpr auto defaults = default_table(SEQ);
+    static constexpr auto copies = copy_table(SEQ);
+    static constexpr auto from_arrays = from_array_table(SEQ);
     if (t >= 0 && t < VARIANT_MAX) {
         if (index == 0) return defaults[t];
         if (index == 1 && t != NIL) return copies[t];
@@ -399,7 +399,7 @@ CtorFn variant_get_ptr_constructor(int32_t t, int32_t index) {
 }
 DtorFn variant_get_ptr_destructor(int32_t t) {
     Entry e("variant_get_ptr_destructor");
-    static constexpr auto table = dtor_table(kSeq);
+    static constexpr auto table = dtor_table(SEQ);
     switch (t) {
         case STRING: case STRING_NAME: case NODE_PATH: case CALLABLE: case SIGNAL: case DICTIONARY: case ARRAY:
             return table[t];
@@ -409,10 +409,10 @@ DtorFn variant_get_ptr_destructor(int32_t t) {
 BuiltinFn variant_get_ptr_builtin_method(int32_t t, const void* method, Int hash) {
     Entry e("variant_get_ptr_builtin_method");
     std::string name = name_text(method, "variant_get_ptr_builtin_method");
-    static constexpr auto sizes = size_table(kSeq);
-    static constexpr auto resizes = resize_table(kSeq);
+    static constexpr auto sizes = size_table(SEQ);
+    static constexpr auto resizes = resize_table(SEQ);
     if (is_packed(t) && (name == "size" || name == "resize")) {
-        int64_t want = name == "size" ? kSizeHash : kResizeHash;
+        int64_t want = name == "size" ? SIZE_HASH : RESIZE_HASH;
         if (hash == want) return name == "size" ? sizes[t] : resizes[t];
         if (state()) state()->message("Error getting method " + name + ", hash mismatch.");
         return nullptr;
@@ -452,13 +452,13 @@ void string_name_new_with_utf8_chars(void* dest, const char* utf8) {
 int64_t new_string(void* dest, const char* utf8, int64_t size) {
     if (!dest || !utf8) {
         fault("string_new_with_utf8_chars: NULL pointer");
-        return kErrInvalidData;
+        return ERR_INVALID_DATA;
     }
     std::string text;
     bool ok = decode_utf8(utf8, bounded_strlen(utf8, size), text);
     if (!ok && state()) state()->message("Unicode parsing error, some characters were replaced with \xEF\xBF\xBD (U+FFFD)");
     make_string(dest, std::move(text));
-    return ok ? 0 : kErrInvalidData;
+    return ok ? 0 : ERR_INVALID_DATA;
 }
 void string_new_with_utf8_chars(void* dest, const char* utf8) {
     Entry e("string_new_with_utf8_chars");

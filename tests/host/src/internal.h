@@ -17,15 +17,15 @@ namespace host::detail {
 
 using namespace host::abi;
 
-constexpr uint64_t kMagic = 0xC0A7E5E1F00DBA5Eull;
-constexpr int32_t kPoisonType = 0x7FFFDEAD;
-constexpr uint64_t kPoisonPtr = 0xDEADDEADDEADDEADull;
+constexpr uint64_t MAGIC = 0xC0A7E5E1F00DBA5Eull;
+constexpr int32_t POISON_TYPE = 0x7FFFDEAD;
+constexpr uint64_t POISON_PTR = 0xDEADDEADDEADDEADull;
 
 enum class Kind : uint8_t { String, StringName, NodePath, Dictionary, Array, Packed, Boxed, Object };
 const char* kind_name(Kind k);
 
 struct Rec {
-    uint64_t magic = kMagic;
+    uint64_t magic = MAGIC;
     Kind kind;
     const char* creator = "host";
     uint64_t generation = 0;

@@ -32,7 +32,7 @@ Cat cat(int32_t t) {
 bool valid_type(int32_t t) { return t >= 0 && t < VARIANT_MAX; }
 
 void poison(void* slot, size_t bytes) {
-    for (size_t i = 0; i + 8 <= bytes; i += 8) std::memcpy(static_cast<uint8_t*>(slot) + i, &kPoisonPtr, 8);
+    for (size_t i = 0; i + 8 <= bytes; i += 8) std::memcpy(static_cast<uint8_t*>(slot) + i, &POISON_PTR, 8);
 }
 
 void default_bytes(int32_t t, void* slot) {
@@ -60,7 +60,7 @@ std::string bad_value(const char* what, const char* expected, const void* slot) 
     if (slot) std::memcpy(&raw, slot, 8);
     std::string s = std::string(what) + ": ";
     if (!slot) return s + "NULL pointer where a " + expected + " was expected";
-    if (raw == kPoisonPtr) return s + "destroyed " + expected + " used";
+    if (raw == POISON_PTR) return s + "destroyed " + expected + " used";
     Rec* r = find_rec(reinterpret_cast<const void*>(raw));
     if (r) return s + "a " + kind_name(r->kind) + " was passed where a " + expected + " was expected";
     return s + "not a live " + expected + " (slot holds " + ptr_text(reinterpret_cast<const void*>(raw)) + ")";
@@ -433,7 +433,7 @@ bool variant_valid(const RawVariant* v, const char* what) {
         return false;
     }
     if (!valid_type(v->type)) {
-        if (v->type == kPoisonType) fault(std::string(what) + ": destroyed Variant used");
+        if (v->type == POISON_TYPE) fault(std::string(what) + ": destroyed Variant used");
         else fault(std::string(what) + ": not a Variant (type tag " + std::to_string(v->type) + ")");
         return false;
     }
@@ -517,7 +517,7 @@ void variant_destroy(RawVariant* v) {
         }
         default: value_destroy(v->type, v->payload); break;
     }
-    v->type = kPoisonType;
+    v->type = POISON_TYPE;
     poison(v->payload, 16);
 }
 
