@@ -1,9 +1,10 @@
 #pragma once
 // Binds a member function of a registered class as an engine method: its registration data and
 // its two call entries (variant call and pointer call), all derived from the member-function
-// pointer. Every call runs one frame: argument count (variant call), decoding of every argument
-// in order, the instance's guard (shared for const methods, exclusive otherwise), the method,
-// release of the guard, the result; any failure is caught here and never reaches the engine.
+// pointer. Every call runs one frame: the refused-engine check, argument count (variant call),
+// decoding of every argument in order, the instance's guard (shared for const methods, exclusive
+// otherwise), the method, release of the guard, the result; any failure is caught here and never
+// reaches the engine.
 //
 // A bound class T provides CLASS_NAME (engine name) and QUALIFIED_NAME (for guard messages).
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "binding/bind_guard.h"
 #include "binding/call_failure.h"
 #include "binding/call_text.h"
+#include "binding/engine_refusal.h"
 #include "binding/param_codec.h"
 
 namespace corvane::binding {
@@ -126,6 +128,9 @@ public:
                              abi::VariantPtr r_return, abi::CallError* r_error) noexcept {
         const CallContext call = context();
         try {
+            if (engine_refused()) [[unlikely]] {
+                throw_engine_refused();
+            }
             if (argc != static_cast<abi::Int>(ARITY)) {
                 throw CallFailure(argument_count_reason(ARITY, argc));
             }
@@ -150,6 +155,9 @@ public:
                          abi::TypePtr r_return) noexcept {
         const CallContext call = context();
         try {
+            if (engine_refused()) [[unlikely]] {
+                throw_engine_refused();
+            }
             Instance<Class>& target = instance_of(instance);
             Params params = decode_natives(args, std::make_index_sequence<ARITY>{});
             if constexpr (std::is_void_v<R>) {

@@ -6,6 +6,7 @@
 
 #include "binding/abi.h"
 #include "binding/class_registration.h"
+#include "binding/engine_refusal.h"
 #include "binding/engine_string.h"
 #include "binding/errors.h"
 #include "binding/interface.h"
@@ -52,6 +53,13 @@ void core_step(StartupRecord& record) {
 // From here on engine values are checked against the thread that initializes the servers.
 void servers_step() { binding::set_main_thread(); }
 
+// Refused for good: in such an engine every value has other sizes than the library's, so no
+// method may run from here on.
+[[noreturn]] void refuse_engine(const std::string& why) {
+    binding::refuse_engine(why);
+    binding::raise_error(why);
+}
+
 // The library needs single-precision floats: its vectors and colours are copied into engine
 // arrays bytewise.
 void scene_step() {
@@ -60,12 +68,12 @@ void scene_step() {
     const bool single = os_has_feature(os, has_feature, "single");
     const bool is_double = os_has_feature(os, has_feature, "double");
     if (is_double && !single) {
-        binding::raise_error("corvane_core needs a single-precision engine, but this engine is a double-precision "
-                             "build; CorvaneWorld cannot work with it");
+        refuse_engine("corvane_core needs a single-precision engine, but this engine is a double-precision "
+                      "build; CorvaneWorld cannot work with it");
     }
     if (single == is_double) {
-        binding::raise_error(std::string("invalid engine configuration: the engine reports the features \"single\" = ") +
-                             (single ? "true" : "false") + " and \"double\" = " + (is_double ? "true" : "false"));
+        refuse_engine(std::string("invalid engine configuration: the engine reports the features \"single\" = ") +
+                      (single ? "true" : "false") + " and \"double\" = " + (is_double ? "true" : "false"));
     }
 }
 

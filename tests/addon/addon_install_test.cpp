@@ -139,9 +139,17 @@ fs::path locate(const std::string& path, const fs::path& config_file, const fs::
     return (config_file.parent_path() / p).lexically_normal();
 }
 
-const Features TEMPLATE_DEBUG = {"linux", "x86_64", "debug", "template", "template_debug", "64"};
-const Features TEMPLATE_RELEASE = {"linux", "x86_64", "release", "template", "template_release", "64"};
-const Features EDITOR = {"linux", "x86_64", "debug", "editor", "64"};
+// Every engine has either "single" or "double" among its features, as its precision.
+const Features TEMPLATE_DEBUG = {"linux", "x86_64", "debug", "template", "template_debug", "64", "single"};
+const Features TEMPLATE_RELEASE = {"linux", "x86_64", "release", "template", "template_release", "64", "single"};
+const Features EDITOR = {"linux", "x86_64", "debug", "editor", "64", "single"};
+
+// The same engine kind built with double-precision floats.
+Features in_double_precision(Features engine) {
+    engine.erase("single");
+    engine.insert("double");
+    return engine;
+}
 
 // The engine kind that loads this build tree's variant.
 const std::string THIS_KEY = CORVANE_ADDON_KEY;
@@ -240,8 +248,13 @@ TEST_F(AddonInstall, EachEngineKindResolvesToItsVariant) {
         {"template_debug", TEMPLATE_DEBUG, (bin / library_file("template_debug")).string()},
         {"template_release", TEMPLATE_RELEASE, (bin / library_file("template_release")).string()},
         {"editor", EDITOR, (bin / library_file("template_debug")).string()},
-        {"windows template_debug", {"windows", "x86_64", "debug", "template", "template_debug", "64"}, "(none)"},
-        {"linux arm64 template_release", {"linux", "arm64", "release", "template", "template_release", "64"}, "(none)"},
+        {"windows template_debug", {"windows", "x86_64", "debug", "template", "template_debug", "64", "single"}, "(none)"},
+        {"linux arm64 template_release", {"linux", "arm64", "release", "template", "template_release", "64", "single"},
+         "(none)"},
+        // A double-precision engine must load no library: every value it passes has other sizes.
+        {"double template_debug", in_double_precision(TEMPLATE_DEBUG), "(none)"},
+        {"double template_release", in_double_precision(TEMPLATE_RELEASE), "(none)"},
+        {"double editor", in_double_precision(EDITOR), "(none)"},
     };
     for (const Case& c : cases) EXPECT_EQ(library_text(c.features), c.want) << c.engine << " engine";
 }
@@ -266,7 +279,6 @@ TEST_F(AddonInstall, EngineLoadsTheResolvedLibraryAndRegistersTheClass) {
 
     host::EngineConfig engine_config;
     engine_config.features = this_engine();
-    engine_config.features.insert("single");
     host::Engine engine(engine_config);
     ASSERT_TRUE(engine.load(lib->string(), entry->value.c_str())) << ::testing::PrintToString(engine.messages());
     engine.initialize_levels(gd::LEVEL_SCENE);

@@ -90,6 +90,66 @@ TEST_P(Precision, AnythingButSingleIsRefusedAtScene) {
     expect_clean_engine(engine);
 }
 
+// In a refused engine values have other sizes (a double build's Vector3 is 24 bytes, its Variant
+// 40): no method may run, decode an argument or write a result there.
+TEST_P(Precision, RefusedEngineRefusesEveryMethodCall) {
+    EngineConfig config;
+    config.features = GetParam().features;
+    Engine engine(config);
+    ASSERT_TRUE(load_library(engine));
+    engine.initialize_levels(gd::LEVEL_SCENE);
+    ASSERT_EQ(engine.errors().size(), 1u) << "the refusal";
+    {
+        Object w = engine.create(CLASS);  // instances touch no engine value
+        ASSERT_TRUE(w);
+        Dictionary marked;
+        marked.set("untouched", B(true));
+        struct RefusedCall {
+            const char* method;
+            std::vector<Variant> args;
+            Variant slot;  // the pointer call's result slot beforehand
+        };
+        const std::vector<RefusedCall> calls = {
+            {"raycast", {V3(0.5f, 30.5f, 30.5f), V3(1, 0, 0), F(20)}, Variant::from_dictionary(marked)},
+            {"use_pickaxe", {V3(0.5f, 30.5f, 30.5f), V3(1, 0, 0), B(false), I(0), I(9), I(0), I(9)},
+             Variant::from_dictionary(marked)},
+            {"build_region_debug_mesh", {I(21)}, Variant::from_dictionary(marked)},
+            {"take_dirty_regions", {}, Variant::from_int32s({-7})},
+            {"set_block", {I(5), I(5), I(5), I(1)}, B(false)},
+            {"block_at", {I(5), I(5), I(5)}, I(77)},
+        };
+        const std::map<std::string, uint64_t> before = engine.call_counts();
+        for (const RefusedCall& c : calls) {
+            for (Family family : {Family::Variant, Family::Pointer}) {
+                SCOPED_TRACE(std::string(c.method) + ", " + family_name(family) + " call");
+                engine.clear_errors();
+                if (family == Family::Variant) {
+                    host::CallResult r = engine.call(w, c.method, c.args, {7, 8, 9});
+                    EXPECT_EQ(r.error.error, 1337);
+                    EXPECT_EQ(r.error.argument, 0);
+                    EXPECT_EQ(r.error.expected, 0);
+                    EXPECT_TRUE(r.value.is_nil()) << "the result variant stays as the engine gave it";
+                } else {
+                    EXPECT_EQ(engine.ptrcall(w, c.method, c.args, c.slot), c.slot);
+                }
+                const std::vector<std::string> errors = printed(engine);
+                ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+                EXPECT_NE(errors[0].find(std::string(CLASS) + "::" + c.method + "()"), std::string::npos) << errors[0];
+                EXPECT_NE(reason_of(errors[0]).find("refused this engine"), std::string::npos) << errors[0];
+                EXPECT_NE(reason_of(errors[0]).find(GetParam().expected), std::string::npos) << errors[0];
+            }
+        }
+        std::map<std::string, uint64_t> after = engine.call_counts();
+        after.erase("print_error");
+        std::map<std::string, uint64_t> expected = before;
+        expected.erase("print_error");
+        EXPECT_EQ(after, expected) << "a refused call reads no argument and builds or writes no engine value";
+        EXPECT_EQ(marked.string_keys(), std::vector<std::string>{"untouched"});
+    }
+    engine.unload();
+    expect_clean_engine(engine);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Features, Precision,
     ::testing::Values(PrecisionCase{"double", {"double", "template", "linux", "64"}, "double"},

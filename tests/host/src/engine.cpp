@@ -584,6 +584,11 @@ uint64_t Engine::call_count(std::string_view fn) const {
     return n;
 }
 
+std::map<std::string, uint64_t> Engine::call_counts() const {
+    Lock l(store().mu);
+    return {impl_->s.call_counts.begin(), impl_->s.call_counts.end()};
+}
+
 std::vector<InterfaceCall> Engine::off_thread_calls() const {
     Lock l(store().mu);
     return impl_->s.off_thread;

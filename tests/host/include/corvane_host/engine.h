@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -220,6 +221,7 @@ public:
     std::vector<Lookup> lookups() const;        // get_proc_address requests, in order
     LeakReport leaks() const;                   // values and blocks created since this engine started
     uint64_t call_count(std::string_view interface_function) const;
+    std::map<std::string, uint64_t> call_counts() const;  // every interface function called so far
     // Interface functions called on a thread other than main_thread().
     std::vector<InterfaceCall> off_thread_calls() const;
     void clear_off_thread_calls();
