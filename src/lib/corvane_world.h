@@ -12,7 +12,7 @@
 #include "binding/dictionary.h"
 #include "binding/math_types.h"
 #include "binding/packed_array.h"
-#include "lib/mesh_jobs.h"
+#include "jobs/mesh_jobs.h"
 #include "world/world.h"
 
 namespace corvane_core {

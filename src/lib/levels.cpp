@@ -12,8 +12,8 @@
 #include "binding/interface.h"
 #include "binding/main_thread.h"
 #include "binding/object.h"
+#include "jobs/mesh_jobs.h"
 #include "lib/corvane_world.h"
-#include "lib/mesh_jobs.h"
 
 namespace corvane_core {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "lib/corvane_world.h"
 #include "lib/engine_values.h"
-#include "lib/radar_fan.h"
+#include "world/radar_fan.h"
 
 namespace corvane_core {
 
@@ -23,8 +23,9 @@ Dictionary CorvaneWorld::detonate_at(int32_t x, int32_t y, int32_t z, int32_t ra
 }
 
 Dictionary CorvaneWorld::scan_prospecting_radar(Vector3 origin, Vector3 look_vector) const {
-    const auto fan = radar_fan(to_vec3f(look_vector));
-    const corvane::RadarResult r = world.scan_prospecting_radar(to_vec3f(origin), fan, RADAR_RANGE, RADAR_STEP);
+    const auto fan = corvane::radar_fan(to_vec3f(look_vector));
+    const corvane::RadarResult r =
+        world.scan_prospecting_radar(to_vec3f(origin), fan, corvane::RADAR_RANGE, corvane::RADAR_STEP);
     Dictionary d;
     d.set("found", r.found);
     d.set("value", static_cast<int64_t>(r.value));

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "binding/errors.h"
+#include "jobs/mesh_jobs.h"
 #include "lib/corvane_world.h"
 #include "lib/mesh_dictionary.h"
-#include "lib/mesh_jobs.h"
 
 namespace corvane_core {
 

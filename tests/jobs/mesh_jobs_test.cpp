@@ -1,4 +1,4 @@
-#include "lib/mesh_jobs.h"
+#include "jobs/mesh_jobs.h"
 
 #include <gtest/gtest.h>
 

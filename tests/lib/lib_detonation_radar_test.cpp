@@ -1,7 +1,7 @@
 // detonate_at and scan_prospecting_radar: their dictionaries, the chain order and the ray fan.
 #include "lib_support.h"
 
-#include "lib/radar_fan.h"
+#include "world/radar_fan.h"
 #include "world/world.h"
 
 #include <cmath>
@@ -122,7 +122,7 @@ bool ray_finds(const corvane::World& w, corvane::Vec3f origin, const corvane::Ve
 // is still the near one's. Whether each ray meets a Gem is checked with the world's own scan.
 TEST_P(Radar, FirstRayWinsBetweenEqualFindsAndTheNearestSetsTheDistance) {
     const corvane::Vec3f origin{30.95f, 30.05f, 40.5f};
-    const auto fan = corvane_core::radar_fan({0, 0, -1});
+    const auto fan = corvane::radar_fan({0, 0, -1});
     const corvane::CellPos near{30, 30, 38};               // straight ahead, two cells away
     const corvane::CellPos far = cells_on_ray(origin, fan[0])[50];  // 25 cells along ray 0
     corvane::World only_near, only_far, both;

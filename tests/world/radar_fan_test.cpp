@@ -1,5 +1,5 @@
-// The radar's fan of 49 ray directions (engine-free; compiled into the tests from its source).
-#include "lib/radar_fan.h"
+// The radar's fan of 49 ray directions.
+#include "world/radar_fan.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace {
 
 using corvane::Vec3f;
-using corvane_core::radar_fan;
+using corvane::radar_fan;
 
 void expect_near4(const Vec3f& got, const Vec3f& want, const char* label) {
     EXPECT_NEAR(got.x, want.x, 5e-5) << label;

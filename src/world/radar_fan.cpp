@@ -1,11 +1,9 @@
-#include "lib/radar_fan.h"
+#include "world/radar_fan.h"
 
 #include <cmath>
 
-namespace corvane_core {
+namespace corvane {
 namespace {
-
-using corvane::Vec3f;
 
 // Row-major 3x3 matrix, as the engine's Basis stores its rows.
 struct Rows {
@@ -71,4 +69,4 @@ std::array<Vec3f, RADAR_FAN_SIZE> radar_fan(Vec3f look_vector) {
     return fan;
 }
 
-}  // namespace corvane_core
+}  // namespace corvane
