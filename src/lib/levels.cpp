@@ -92,7 +92,7 @@ void unregister_level(int32_t level) noexcept {
     try {
         binding::unregister_classes(static_cast<abi::InitializationLevel>(level));
     } catch (...) {
-        binding::report_callback_failure(std::source_location::current());
+        binding::report_caught_error(std::source_location::current());
     }
 }
 
@@ -133,7 +133,7 @@ void initialize_level(void* userdata, int32_t level) noexcept {
         }
         run_step(*record, level);
     } catch (...) {
-        binding::report_callback_failure(std::source_location::current());
+        binding::report_caught_error(std::source_location::current());
     }
 }
 
