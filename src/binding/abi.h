@@ -242,41 +242,53 @@ using PtrConstructor = void (*)(TypePtr r_base, const ConstTypePtr* args);
 using PtrDestructor = void (*)(TypePtr base);
 using PtrBuiltinMethod = void (*)(TypePtr base, const ConstTypePtr* args, TypePtr r_return, int argc);
 
-// Interface functions, by the name they are looked up under.
+// The version functions, looked up on their own before anything else (see lib/engine_version).
 using GetGodotVersionFn = void (*)(VersionV1* r_version);
 using GetGodotVersion2Fn = void (*)(VersionV2* r_version);
-using PrintErrorFn = void (*)(const char* description, const char* function, const char* file, int32_t line,
-                              Bool editor_notify);
-using VariantNewCopyFn = void (*)(VariantPtr dest, ConstVariantPtr src);
-using VariantNewNilFn = void (*)(VariantPtr dest);
-using VariantDestroyFn = void (*)(VariantPtr self);
-using VariantGetTypeFn = int32_t (*)(ConstVariantPtr self);
-using VariantCanConvertStrictFn = Bool (*)(int32_t from, int32_t to);
-using GetVariantFromTypeConstructorFn = VariantFromTypeConstructor (*)(int32_t type);
-using GetVariantToTypeConstructorFn = TypeFromVariantConstructor (*)(int32_t type);
-using VariantGetPtrConstructorFn = PtrConstructor (*)(int32_t type, int32_t index);
-using VariantGetPtrDestructorFn = PtrDestructor (*)(int32_t type);
-using VariantGetPtrBuiltinMethodFn = PtrBuiltinMethod (*)(int32_t type, ConstStringNamePtr method, Int hash);
-using StringNameNewWithUtf8CharsFn = void (*)(StringNamePtr dest, const char* utf8);
-using StringNewWithUtf8CharsAndLen2Fn = Int (*)(StringPtr dest, const char* utf8, Int size_bytes);
-using PackedByteArrayOperatorIndexFn = uint8_t* (*)(TypePtr self, Int index);
-using PackedByteArrayOperatorIndexConstFn = const uint8_t* (*)(ConstTypePtr self, Int index);
-using PackedInt32ArrayOperatorIndexFn = int32_t* (*)(TypePtr self, Int index);
-using PackedArrayOperatorIndexFn = TypePtr (*)(TypePtr self, Int index);
-using DictionaryOperatorIndexFn = VariantPtr (*)(TypePtr dict, ConstVariantPtr key);
-using GlobalGetSingletonFn = ObjectPtr (*)(ConstStringNamePtr name);
-using ClassdbGetMethodBindFn = MethodBindPtr (*)(ConstStringNamePtr class_name, ConstStringNamePtr method, Int hash);
-using ObjectMethodBindPtrcallFn = void (*)(MethodBindPtr method, ObjectPtr object, const ConstTypePtr* args,
-                                           TypePtr r_ret);
-using ClassdbConstructObject2Fn = ObjectPtr (*)(ConstStringNamePtr class_name);
-using ObjectSetInstanceFn = void (*)(ObjectPtr object, ConstStringNamePtr class_name, InstancePtr instance);
-using ClassdbRegisterExtensionClass4Fn = void (*)(LibraryPtr library, ConstStringNamePtr class_name,
-                                                  ConstStringNamePtr parent_class_name,
-                                                  const ClassCreationInfo4* info);
-using ClassdbRegisterExtensionClassMethodFn = void (*)(LibraryPtr library, ConstStringNamePtr class_name,
-                                                       const ClassMethodInfo* info);
-using ClassdbUnregisterExtensionClassFn = void (*)(LibraryPtr library, ConstStringNamePtr class_name);
-using ClassdbGetClassTagFn = void* (*)(ConstStringNamePtr class_name);
+
+// Every other interface function the library uses, in lookup order: X(name looked up, function type).
+// Each name gets its function type as abi::fn::name; binding/interface.h holds the looked-up table.
+#define CORVANE_INTERFACE_FUNCTIONS(X)                                                                            \
+    X(print_error, void(const char* description, const char* function, const char* file, int32_t line,            \
+                        Bool editor_notify))                                                                      \
+    X(variant_new_copy, void(VariantPtr dest, ConstVariantPtr src))                                               \
+    X(variant_new_nil, void(VariantPtr dest))                                                                     \
+    X(variant_destroy, void(VariantPtr self))                                                                     \
+    X(variant_get_type, int32_t(ConstVariantPtr self))                                                            \
+    X(variant_can_convert_strict, Bool(int32_t from, int32_t to))                                                 \
+    X(get_variant_from_type_constructor, VariantFromTypeConstructor(int32_t type))                                \
+    X(get_variant_to_type_constructor, TypeFromVariantConstructor(int32_t type))                                  \
+    X(variant_get_ptr_constructor, PtrConstructor(int32_t type, int32_t index))                                   \
+    X(variant_get_ptr_destructor, PtrDestructor(int32_t type))                                                    \
+    X(variant_get_ptr_builtin_method, PtrBuiltinMethod(int32_t type, ConstStringNamePtr method, Int hash))        \
+    X(string_name_new_with_utf8_chars, void(StringNamePtr dest, const char* utf8))                                \
+    X(string_new_with_utf8_chars_and_len2, Int(StringPtr dest, const char* utf8, Int size_bytes))                 \
+    X(packed_byte_array_operator_index, uint8_t*(TypePtr self, Int index))                                        \
+    X(packed_byte_array_operator_index_const, const uint8_t*(ConstTypePtr self, Int index))                       \
+    X(packed_int32_array_operator_index, int32_t*(TypePtr self, Int index))                                       \
+    X(packed_vector2_array_operator_index, TypePtr(TypePtr self, Int index))                                      \
+    X(packed_vector3_array_operator_index, TypePtr(TypePtr self, Int index))                                      \
+    X(packed_color_array_operator_index, TypePtr(TypePtr self, Int index))                                        \
+    X(dictionary_operator_index, VariantPtr(TypePtr dict, ConstVariantPtr key))                                   \
+    X(global_get_singleton, ObjectPtr(ConstStringNamePtr name))                                                   \
+    X(classdb_get_method_bind, MethodBindPtr(ConstStringNamePtr class_name, ConstStringNamePtr method, Int hash)) \
+    X(object_method_bind_ptrcall, void(MethodBindPtr method, ObjectPtr object, const ConstTypePtr* args,          \
+                                       TypePtr r_ret))                                                            \
+    X(classdb_construct_object2, ObjectPtr(ConstStringNamePtr class_name))                                        \
+    X(object_set_instance, void(ObjectPtr object, ConstStringNamePtr class_name, InstancePtr instance))           \
+    X(classdb_register_extension_class4, void(LibraryPtr library, ConstStringNamePtr class_name,                  \
+                                              ConstStringNamePtr parent_class_name,                               \
+                                              const ClassCreationInfo4* info))                                    \
+    X(classdb_register_extension_class_method, void(LibraryPtr library, ConstStringNamePtr class_name,            \
+                                                    const ClassMethodInfo* info))                                 \
+    X(classdb_unregister_extension_class, void(LibraryPtr library, ConstStringNamePtr class_name))                \
+    X(classdb_get_class_tag, void*(ConstStringNamePtr class_name))
+
+namespace fn {
+#define CORVANE_FUNCTION_TYPE(name, type) using name = type;
+CORVANE_INTERFACE_FUNCTIONS(CORVANE_FUNCTION_TYPE)
+#undef CORVANE_FUNCTION_TYPE
+}  // namespace fn
 
 // Sizes of the engine values we hold (float_64 configuration).
 inline constexpr std::size_t VARIANT_SIZE = 24;

@@ -15,7 +15,7 @@ const char* BindState::try_shared() {
             return nullptr;
         }
     }
-    return SHARED_CONFLICT_DETAIL;
+    return EXCLUSIVE_HELD_DETAIL;
 }
 
 const char* BindState::try_exclusive() {
@@ -23,7 +23,7 @@ const char* BindState::try_exclusive() {
     if (state_.compare_exchange_strong(current, EXCLUSIVE, std::memory_order_acq_rel)) {
         return nullptr;
     }
-    return current == EXCLUSIVE ? SHARED_CONFLICT_DETAIL : EXCLUSIVE_CONFLICT_DETAIL;
+    return current == EXCLUSIVE ? EXCLUSIVE_HELD_DETAIL : SHARED_HELD_DETAIL;
 }
 
 void BindState::release_shared() { state_.fetch_sub(1, std::memory_order_acq_rel); }

@@ -8,8 +8,9 @@
 
 namespace corvane::binding {
 
-inline constexpr const char* SHARED_CONFLICT_DETAIL = "cannot borrow while accessible mutable borrow exists";
-inline constexpr const char* EXCLUSIVE_CONFLICT_DETAIL = "cannot borrow mutable while shared borrow exists";
+// Detail texts of a refused hold, named by the hold already in place.
+inline constexpr const char* EXCLUSIVE_HELD_DETAIL = "cannot borrow while accessible mutable borrow exists";
+inline constexpr const char* SHARED_HELD_DETAIL = "cannot borrow mutable while shared borrow exists";
 
 // The message of a refused hold.
 std::string already_bound_message(const char* qualified_class_name, const char* detail);

@@ -24,15 +24,9 @@ Outcome classify(std::exception_ptr failure) {
         std::rethrow_exception(failure);
     } catch (const CallFailure& f) {
         return {f.reason(), f.cause(), false};
-    } catch (const RaisedError& e) {
-        return {raised_error_reason(e.what()), {}, true};
-    } catch (const std::exception& e) {
-        // Raised by code that does not report its errors itself: print it here, once.
-        report_error(e.what(), std::source_location::current());
-        return {raised_error_reason(e.what()), {}, true};
     } catch (...) {
-        report_error("unknown error", std::source_location::current());
-        return {raised_error_reason("unknown error"), {}, true};
+        // Raised by code that does not report its errors itself: printed here, once.
+        return {raised_error_reason(report_caught_error(std::source_location::current())), {}, true};
     }
 }
 

@@ -32,18 +32,6 @@ struct PropertyRecord {
 
 }  // namespace
 
-void report_callback_failure(const std::source_location& where) noexcept {
-    try {
-        throw;
-    } catch (const RaisedError&) {
-        // printed when raised
-    } catch (const std::exception& e) {
-        report_error(e.what(), where);
-    } catch (...) {
-        report_error("unknown error", where);
-    }
-}
-
 void register_class(const ClassDescription& d) {
     abi::ClassCreationInfo4 info{};
     info.is_virtual = d.is_virtual ? 1 : 0;

@@ -36,9 +36,6 @@ void register_method(const char* class_name, const MethodDescription& method);
 // Unregisters, newest first, the classes registered at `level`.
 void unregister_classes(abi::InitializationLevel level);
 
-// Prints the error being handled unless it was printed when raised; for catch handlers.
-void report_callback_failure(const std::source_location& where) noexcept;
-
 // Class callbacks for a class T whose instances are made by T's default constructor; T provides
 // CLASS_NAME and PARENT_CLASS_NAME. No callback lets an error reach the engine.
 template <class T>
@@ -54,7 +51,7 @@ struct ClassCallbacks {
                 send_postinitialize(object);
             }
         } catch (...) {
-            report_callback_failure(std::source_location::current());
+            report_caught_error(std::source_location::current());
         }
         return object;
     }
@@ -65,7 +62,7 @@ struct ClassCallbacks {
             attach_instance(object, T::CLASS_NAME, instance.get());
             return instance.release();
         } catch (...) {
-            report_callback_failure(std::source_location::current());
+            report_caught_error(std::source_location::current());
         }
         return nullptr;
     }

@@ -28,6 +28,20 @@ void report_error(std::string_view message, const std::source_location& where) {
     std::fflush(stderr);
 }
 
+const char* report_caught_error(const std::source_location& where) {
+    try {
+        throw;
+    } catch (const RaisedError& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        report_error(e.what(), where);
+        return e.what();
+    } catch (...) {
+        report_error("unknown error", where);
+        return "unknown error";
+    }
+}
+
 void raise_error(const std::string& message, std::source_location where) {
     report_error(message, where);
     throw RaisedError(message);

@@ -15,6 +15,10 @@ void uninstall_error_reporter();
 // Prints one error with its source location, once.
 void report_error(std::string_view message, const std::source_location& where);
 
+// For catch handlers: prints the error being handled at `where`, unless it was printed when
+// raised, and returns its message (valid until the handler ends).
+const char* report_caught_error(const std::source_location& where);
+
 // An error that has already been printed by the reporter when it was raised.
 class RaisedError : public std::runtime_error {
 public:

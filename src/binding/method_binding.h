@@ -69,14 +69,15 @@ struct MemberFunction<R (C::*)(A...) const> : MemberFunction<R (C::*)(A...)> {
     static constexpr bool IS_CONST = true;
 };
 
-template <FixedString Name, auto Method, const auto& ParameterNames>
+template <FixedString Name, auto Method, FixedString... ParameterNames>
 class MethodBinding {
     using Traits = MemberFunction<decltype(Method)>;
     using Class = typename Traits::Class;
     using R = typename Traits::ResultType;
     using Params = typename Traits::Params;
     static constexpr std::size_t ARITY = Traits::ARITY;
-    static_assert(std::size(ParameterNames) == ARITY, "one parameter name per parameter");
+    static_assert(sizeof...(ParameterNames) == ARITY, "one parameter name per parameter");
+    static constexpr std::array<const char*, ARITY> PARAMETER_NAMES{ParameterNames.c_str()...};
 
     template <std::size_t I>
     using ParamType = std::tuple_element_t<I, Params>;
@@ -104,11 +105,11 @@ class MethodBinding {
     // Decodes in parameter order (braced initialization evaluates left to right).
     template <std::size_t... I>
     static Params decode_variants(const abi::ConstVariantPtr* args, std::index_sequence<I...>) {
-        return Params{Param<ParamType<I>>::from_variant(args[I], I, ParameterNames[I])...};
+        return Params{Param<ParamType<I>>::from_variant(args[I], I, PARAMETER_NAMES[I])...};
     }
     template <std::size_t... I>
     static Params decode_natives(const abi::ConstTypePtr* args, std::index_sequence<I...>) {
-        return Params{Param<ParamType<I>>::from_native(args[I], I, ParameterNames[I])...};
+        return Params{Param<ParamType<I>>::from_native(args[I], I, PARAMETER_NAMES[I])...};
     }
 
     // Runs the method under the guard; the guard is released before the result is written.
@@ -179,7 +180,7 @@ public:
             Traits::IS_CONST ? (abi::METHOD_FLAG_NORMAL | abi::METHOD_FLAG_CONST) : abi::METHOD_FLAG_NORMAL,
             Result<R>::TYPE,
             Result<R>::METADATA,
-            std::span<const char* const>(ParameterNames),
+            std::span<const char* const>(PARAMETER_NAMES),
             std::span<const abi::VariantType>(PARAMETER_TYPES),
             std::span<const abi::ArgumentMetadata>(PARAMETER_METADATA),
             &variant_call,
@@ -188,10 +189,11 @@ public:
     }
 };
 
-// One entry of a class's method table.
-template <FixedString Name, auto Method, const auto& ParameterNames>
+// One entry of a class's method table: the method's engine name, its member function, then one
+// name per parameter, e.g. bind_method<"block_at", &World::block_at, "x", "y", "z">().
+template <FixedString Name, auto Method, FixedString... ParameterNames>
 constexpr MethodDescription bind_method() {
-    return MethodBinding<Name, Method, ParameterNames>::describe();
+    return MethodBinding<Name, Method, ParameterNames...>::describe();
 }
 
 }  // namespace corvane::binding

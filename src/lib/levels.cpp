@@ -100,7 +100,7 @@ void unregister_level(int32_t level) noexcept {
     try {
         binding::unregister_classes(static_cast<abi::InitializationLevel>(level));
     } catch (...) {
-        binding::report_callback_failure(std::source_location::current());
+        binding::report_caught_error(std::source_location::current());
     }
 }
 
@@ -141,7 +141,7 @@ void initialize_level(void* userdata, int32_t level) noexcept {
         }
         run_step(*record, level);
     } catch (...) {
-        binding::report_callback_failure(std::source_location::current());
+        binding::report_caught_error(std::source_location::current());
     }
 }
 

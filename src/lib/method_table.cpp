@@ -13,47 +13,30 @@ namespace {
 using corvane::binding::bind_method;
 using corvane::binding::MethodDescription;
 
-template <std::size_t N>
-using Names = std::array<const char*, N>;
-
-constexpr Names<0> NO_PARAMETERS{};
-constexpr Names<1> FILL_TYPE{"fill_type"};
-constexpr Names<1> BLOCKS{"blocks"};
-constexpr Names<3> CAVE{"include_lava", "ore_factor", "seed"};
-constexpr Names<1> ENABLED{"enabled"};
-constexpr Names<4> CELL_AND_TYPE{"x", "y", "z", "block_type"};
-constexpr Names<3> CELL{"x", "y", "z"};
-constexpr Names<1> REGION{"region"};
-constexpr Names<2> REGION_AND_TEAM{"region", "player_team"};
-constexpr Names<3> RAY{"origin", "direction", "max_distance"};
-constexpr Names<2> RADAR{"origin", "look_vector"};
-constexpr Names<7> PICKAXE{"origin",         "direction",     "mine_lava",        "player_ore",
-                           "player_ore_max", "player_weight", "player_weight_max"};
-constexpr Names<7> CONSTRUCTION_GUN{"origin",     "direction",      "block_type", "player_team",
-                                    "player_ore", "player_ore_max", "sandbox"};
-constexpr Names<4> DETONATION{"x", "y", "z", "radius"};
-
 using W = CorvaneWorld;
 
+// One row per method: its engine name, the member function, then its parameter names.
 constexpr MethodDescription METHODS[] = {
-    bind_method<"reset_empty", &W::reset_empty, FILL_TYPE>(),
-    bind_method<"load_blocks", &W::load_blocks, BLOCKS>(),
-    bind_method<"generate_cave_map", &W::generate_cave_map, CAVE>(),
-    bind_method<"set_corvane_virus", &W::set_corvane_virus, ENABLED>(),
-    bind_method<"set_block", &W::set_block, CELL_AND_TYPE>(),
-    bind_method<"block_at", &W::block_at, CELL>(),
-    bind_method<"lava_count", &W::lava_count, NO_PARAMETERS>(),
-    bind_method<"take_dirty_regions", &W::take_dirty_regions, NO_PARAMETERS>(),
-    bind_method<"build_region_debug_mesh", &W::build_region_debug_mesh, REGION>(),
-    bind_method<"build_region_collision_mesh", &W::build_region_collision_mesh, REGION_AND_TEAM>(),
-    bind_method<"start_region_mesh_job", &W::start_region_mesh_job, REGION_AND_TEAM>(),
-    bind_method<"take_region_mesh_job_result", &W::take_region_mesh_job_result, NO_PARAMETERS>(),
-    bind_method<"raycast", &W::raycast, RAY>(),
-    bind_method<"scan_prospecting_radar", &W::scan_prospecting_radar, RADAR>(),
-    bind_method<"use_pickaxe", &W::use_pickaxe, PICKAXE>(),
-    bind_method<"use_construction_gun", &W::use_construction_gun, CONSTRUCTION_GUN>(),
-    bind_method<"detonate_at", &W::detonate_at, DETONATION>(),
-    bind_method<"do_lava_stuff", &W::do_lava_stuff, NO_PARAMETERS>(),
+    bind_method<"reset_empty", &W::reset_empty, "fill_type">(),
+    bind_method<"load_blocks", &W::load_blocks, "blocks">(),
+    bind_method<"generate_cave_map", &W::generate_cave_map, "include_lava", "ore_factor", "seed">(),
+    bind_method<"set_corvane_virus", &W::set_corvane_virus, "enabled">(),
+    bind_method<"set_block", &W::set_block, "x", "y", "z", "block_type">(),
+    bind_method<"block_at", &W::block_at, "x", "y", "z">(),
+    bind_method<"lava_count", &W::lava_count>(),
+    bind_method<"take_dirty_regions", &W::take_dirty_regions>(),
+    bind_method<"build_region_debug_mesh", &W::build_region_debug_mesh, "region">(),
+    bind_method<"build_region_collision_mesh", &W::build_region_collision_mesh, "region", "player_team">(),
+    bind_method<"start_region_mesh_job", &W::start_region_mesh_job, "region", "player_team">(),
+    bind_method<"take_region_mesh_job_result", &W::take_region_mesh_job_result>(),
+    bind_method<"raycast", &W::raycast, "origin", "direction", "max_distance">(),
+    bind_method<"scan_prospecting_radar", &W::scan_prospecting_radar, "origin", "look_vector">(),
+    bind_method<"use_pickaxe", &W::use_pickaxe, "origin", "direction", "mine_lava", "player_ore", "player_ore_max",
+                "player_weight", "player_weight_max">(),
+    bind_method<"use_construction_gun", &W::use_construction_gun, "origin", "direction", "block_type", "player_team",
+                "player_ore", "player_ore_max", "sandbox">(),
+    bind_method<"detonate_at", &W::detonate_at, "x", "y", "z", "radius">(),
+    bind_method<"do_lava_stuff", &W::do_lava_stuff>(),
 };
 static_assert(std::size(METHODS) == 18);
 
