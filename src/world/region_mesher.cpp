@@ -8,39 +8,42 @@
 #include <cstring>
 #include <vector>
 
+#include "world/texture_id.h"
 #include "world/world.h"
 
 namespace corvane {
 namespace {
 
-constexpr uint8_t BASALT_SIDE_OPEN = 33;     // Basalt side with nothing on top
-constexpr uint8_t BASALT_SIDE_COVERED = 35;  // Basalt side under another block
-
 // Texture id by block and face (+x, -x, +y, -y, +z, -z); Basalt's sides hold the open texture.
 constexpr std::array<std::array<uint8_t, 6>, 256> make_texture_table() {
     std::array<std::array<uint8_t, 6>, 256> t{};
     auto all = [&t](uint8_t block, uint8_t tex) { t[block] = {tex, tex, tex, tex, tex, tex}; };
-    all(Soil, 1);
-    all(Ore, 2);
-    all(Gold, 3);
-    all(Gem, 4);
-    all(Rock, 5);
-    t[Timber] = {8, 8, 9, 9, 8, 8};
-    all(Explosive, 10);
-    t[Foliage] = {6, 6, 7, 25, 6, 6};
-    t[Fuel] = {26, 26, 25, 11, 27, 27};
-    t[Team1Wall] = {16, 22, 14, 14, 18, 20};
-    t[Team2Wall] = {17, 23, 15, 15, 19, 21};
-    t[Team1Panel] = {26, 26, 36, 9, 27, 27};
-    t[Team2Panel] = {26, 26, 37, 9, 27, 27};
-    t[Basalt] = {BASALT_SIDE_OPEN, BASALT_SIDE_OPEN, 34, 35, BASALT_SIDE_OPEN, BASALT_SIDE_OPEN};
-    all(Team1Brick, 28);
-    all(Team2Brick, 29);
-    all(Indestructible, 30);
-    all(Breakable, 31);
-    all(Lava, 32);
-    all(Team1Gate, 38);
-    all(Team2Gate, 39);
+    auto by_axis = [&t](uint8_t block, uint8_t x_sides, uint8_t top, uint8_t bottom, uint8_t z_sides) {
+        t[block] = {x_sides, x_sides, top, bottom, z_sides, z_sides};
+    };
+    all(Soil, TEX_SOIL);
+    all(Ore, TEX_ORE);
+    all(Gold, TEX_GOLD);
+    all(Gem, TEX_GEM);
+    all(Rock, TEX_ROCK);
+    by_axis(Timber, TEX_TIMBER_SIDE, TEX_TIMBER_END, TEX_TIMBER_END, TEX_TIMBER_SIDE);
+    all(Explosive, TEX_EXPLOSIVE);
+    by_axis(Foliage, TEX_FOLIAGE_SIDE, TEX_FOLIAGE_TOP, TEX_FUEL_TOP, TEX_FOLIAGE_SIDE);
+    by_axis(Fuel, TEX_FUEL_SIDE_X, TEX_FUEL_TOP, TEX_FUEL_BOTTOM, TEX_FUEL_SIDE_Z);
+    t[Team1Wall] = {TEX_TEAM1_WALL_POS_X, TEX_TEAM1_WALL_NEG_X, TEX_TEAM1_WALL_END,
+                    TEX_TEAM1_WALL_END,   TEX_TEAM1_WALL_POS_Z, TEX_TEAM1_WALL_NEG_Z};
+    t[Team2Wall] = {TEX_TEAM2_WALL_POS_X, TEX_TEAM2_WALL_NEG_X, TEX_TEAM2_WALL_END,
+                    TEX_TEAM2_WALL_END,   TEX_TEAM2_WALL_POS_Z, TEX_TEAM2_WALL_NEG_Z};
+    by_axis(Team1Panel, TEX_FUEL_SIDE_X, TEX_TEAM1_PANEL_TOP, TEX_TIMBER_END, TEX_FUEL_SIDE_Z);
+    by_axis(Team2Panel, TEX_FUEL_SIDE_X, TEX_TEAM2_PANEL_TOP, TEX_TIMBER_END, TEX_FUEL_SIDE_Z);
+    by_axis(Basalt, TEX_BASALT_SIDE_OPEN, TEX_BASALT_TOP, TEX_BASALT_SIDE_COVERED, TEX_BASALT_SIDE_OPEN);
+    all(Team1Brick, TEX_TEAM1_BRICK);
+    all(Team2Brick, TEX_TEAM2_BRICK);
+    all(Indestructible, TEX_INDESTRUCTIBLE);
+    all(Breakable, TEX_BREAKABLE);
+    all(Lava, TEX_LAVA);
+    all(Team1Gate, TEX_TEAM1_GATE);
+    all(Team2Gate, TEX_TEAM2_GATE);
     return t;
 }
 
@@ -233,7 +236,7 @@ struct RenderRule {
         uint16_t code = codes[b] & VISIBLE[CELL_CLASS[b] * 4 + CELL_CLASS[n]];
         if (b == Basalt && side_face && code != 0 && cell[up] != Empty) {
             // A covered side; the cell above the top interior layer reads as Empty.
-            code = static_cast<uint16_t>(Basalt * 256 + BASALT_SIDE_COVERED);
+            code = static_cast<uint16_t>(Basalt * 256 + TEX_BASALT_SIDE_COVERED);
         }
         return code;
     }
