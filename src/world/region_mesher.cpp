@@ -225,8 +225,30 @@ private:
     std::vector<uint8_t> flags_;
 };
 
-// Face code of a cell with value b and neighbour value n across the face, and the quad of a
-// merged rectangle of equal codes, by mode.
+// A merged rectangle of equal faces on one slice: its first row and column and its size.
+struct FaceRect {
+    uint64_t slice;
+    uint64_t row;
+    uint64_t column;
+    uint64_t rows;
+    uint64_t columns;
+};
+
+// Block, texture id and splitting of the quad of a rectangle.
+struct QuadLook {
+    uint8_t block;
+    uint8_t tex;
+    bool split;
+};
+
+// The quad writer's s, c, d, e, f are the rectangle's slice, row, column, rows and columns.
+void emit_rect(MeshData& mesh, FaceDirection face, const FaceRect& rect, const QuadLook& look) {
+    emit_face_quad(mesh, face, rect.slice, rect.row, rect.column, rect.rows, rect.columns, look.block, look.tex,
+                   look.split);
+}
+
+// Face code of a cell with value b and neighbour value n across the face, and the look of the
+// quad of a merged rectangle of equal codes, by mode.
 struct RenderRule {
     const std::array<uint16_t, 256>& codes;
     bool side_face;     // Basalt's sides depend on the cell above
@@ -240,9 +262,8 @@ struct RenderRule {
         }
         return code;
     }
-    void emit(MeshData& mesh, FaceDirection face, uint64_t s, uint64_t r, uint64_t c, std::size_t h, std::size_t w,
-              uint16_t k) const {
-        emit_face_quad(mesh, face, s, r, c, h, w, static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(k & 0xff), true);
+    QuadLook look(FaceDirection, uint16_t k) const {
+        return {static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(k & 0xff), true};
     }
 };
 
@@ -255,10 +276,9 @@ struct CollisionRule {
         const bool shows = !passable(b, gate) && passable(n, gate);
         return shows ? b : 0;
     }
-    void emit(MeshData& mesh, FaceDirection face, uint64_t s, uint64_t r, uint64_t c, std::size_t h, std::size_t w,
-              uint16_t k) const {
+    QuadLook look(FaceDirection face, uint16_t k) const {
         const auto block = static_cast<uint8_t>(k);
-        emit_face_quad(mesh, face, s, r, c, h, w, block, TEXTURES[block][static_cast<std::size_t>(face)], false);
+        return {block, TEXTURES[block][static_cast<std::size_t>(face)], false};
     }
 };
 
@@ -381,7 +401,7 @@ void mesh_box_faces(const BoxCells& box, MeshData& mesh, FaceDirection face, con
                     }
                     ++h;
                 }
-                rule.emit(mesh, face, s, r0 + i, c0 + j, h, w, k);
+                emit_rect(mesh, face, FaceRect{s, r0 + i, c0 + j, h, w}, rule.look(face, k));
                 const uint64_t span = (w == 64 ? ~uint64_t{0} : (uint64_t{1} << w) - 1) << j;
                 for (std::size_t y = i; y < i + h; ++y) {
                     std::fill_n(&mask[y * columns + j], w, uint16_t{0});
@@ -416,10 +436,10 @@ bool cut_box(const uint64_t lo_in[3], const uint64_t hi_in[3], uint64_t lo[3], u
 
 }  // namespace
 
-void mesh_region_faces(const std::vector<uint8_t>& block_grid, MeshData& mesh, FaceDirection face, uint64_t x0,
-                       uint64_t y0, uint64_t z0, uint64_t x1, uint64_t y1, uint64_t z1, MeshMode mode, int32_t team) {
-    const uint64_t lo_in[3] = {x0, y0, z0};
-    const uint64_t hi_in[3] = {x1, y1, z1};
+void mesh_region_faces(const std::vector<uint8_t>& block_grid, MeshData& mesh, FaceDirection face, const CellBox& box,
+                       MeshMode mode, int32_t team) {
+    const uint64_t lo_in[3] = {box.x0, box.y0, box.z0};
+    const uint64_t hi_in[3] = {box.x1, box.y1, box.z1};
     uint64_t lo[3], hi[3];
     if (block_grid.size() < CELL_COUNT || static_cast<std::size_t>(face) >= 6 || !cut_box(lo_in, hi_in, lo, hi)) {
         return;
