@@ -76,11 +76,11 @@ std::vector<uint8_t> generate_cave_system(uint64_t size, bool include_lava, uint
     const uint64_t n = size;
     const auto n32 = static_cast<int32_t>(n);
 
-    // 1. Random source and tunnel blend weight.
+    // The random source; its first draw is the weight that blends tunnel noise with depth.
     SubtractiveRandom rng(seed);
     const float w = rng.next_float();
 
-    // 2, 3. Soil, and ore laid by walkers along the ore noise.
+    // Fill with soil, then lay ore with walkers that follow the ore noise.
     std::vector<uint8_t> grid(cube_cells(n), SOIL);
     {
         const Field ore_field = value_noise_field(n, rng);
@@ -89,11 +89,11 @@ std::vector<uint8_t> generate_cave_system(uint64_t size, bool include_lava, uint
         }
     }
 
-    // 4, 5. Gold veins and gems.
+    // Gold veins, then gems.
     place_gold_veins(grid, n, rng);
     place_gems(grid, n, rng);
 
-    // 6, 7. Surface: walkers mark what stays closed in the top layers; the rest is opened.
+    // Open the surface: walkers mark what stays closed in the top layers; the rest becomes empty.
     const Field gradient = depth_gradient_field(n);
     {
         const Field surface = surface_field(n, gradient, rng);
@@ -109,7 +109,7 @@ std::vector<uint8_t> generate_cave_system(uint64_t size, bool include_lava, uint
         }
     }
 
-    // 8. Tunnels along the blend of noise and depth.
+    // Carve tunnels along the blend of tunnel noise and depth.
     {
         const Field tunnels = tunnel_field(n, w, gradient, rng);
         const int32_t count = rng.next_range(n32 / 8, n32 / 2);
@@ -119,7 +119,7 @@ std::vector<uint8_t> generate_cave_system(uint64_t size, bool include_lava, uint
         }
     }
 
-    // 9. Radial tunnels, held inside the grid.
+    // Carve radial tunnels, held inside the grid.
     {
         const Field radial = radial_depth_field(n);
         const int32_t count = rng.next_range(n32 / 8, n32 / 2);
@@ -129,7 +129,7 @@ std::vector<uint8_t> generate_cave_system(uint64_t size, bool include_lava, uint
         }
     }
 
-    // 10, 11. Rock spheres, then lava sources under a rock cap.
+    // Rock spheres, then lava sources under a rock cap.
     stats.ball_cells += place_rock_spheres(grid, n, rng);
     if (include_lava) place_lava_sources(grid, n, rng);
     return grid;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <initializer_list>
 
 #include "world/world.h"
 
@@ -6,8 +7,19 @@ namespace corvane {
 
 namespace {
 
-// Bit t is set when a blast turns block type t (0..21) into Empty; higher values are never destroyed.
-constexpr uint32_t DESTROYED_TYPES = 0x3DC366u;
+// One bit per block type, bit t for type t.
+constexpr uint32_t block_mask(std::initializer_list<BlockType> types) {
+    uint32_t mask = 0;
+    for (const BlockType t : types) {
+        mask |= uint32_t{1} << t;
+    }
+    return mask;
+}
+
+// The block types that a blast turns into Empty; Gold, Gem, the walls, the panels and
+// Indestructible withstand it, Explosive chains instead, and higher values are never destroyed.
+constexpr uint32_t DESTROYED_TYPES = block_mask({Soil, Ore, Rock, Timber, Foliage, Fuel, Basalt, Team1Brick,
+                                                 Team2Brick, Breakable, Lava, Team1Gate, Team2Gate});
 
 // Largest offset on one axis that can reach the interior from an interior cell.
 constexpr int32_t MAX_REACH = WORLD_SIZE - 3;

@@ -1,11 +1,14 @@
 // The one writer of mesh quads: positions, normals, texture coordinates, colours, shades and
 // indices of the quad of one face rectangle.
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <vector>
 
 #include "world/block_type.h"
 #include "world/mesh_data.h"
+#include "world/texture_id.h"
 
 namespace corvane {
 namespace {
@@ -16,67 +19,92 @@ constexpr Vec3f FACE_NORMALS[6] = {
     {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f},  // +z, -z
 };
 
-constexpr float FACE_SHADE[6] = {0.6f, 0.6f, 0.8f, 0.2f, 0.4f, 0.4f};
+constexpr std::array<float, 6> FACE_SHADE = {0.6f, 0.6f, 0.8f, 0.2f, 0.4f, 0.4f};
 
-Color4f texture_color(uint8_t tex, uint8_t block) {
-    switch (tex) {
-        case 1: return {0.45f, 0.34f, 0.24f, 1.0f};
-        case 2: return {0.62f, 0.62f, 0.68f, 1.0f};
-        case 3: return {0.95f, 0.70f, 0.18f, 1.0f};
-        case 4: return {0.26f, 0.78f, 0.95f, 1.0f};
-        case 5: return {0.29f, 0.30f, 0.34f, 1.0f};
-        case 6:
-        case 7: return {0.25f, 0.85f, 0.45f, 1.0f};
-        case 8:
-        case 9: return {0.58f, 0.36f, 0.16f, 1.0f};
-        case 10: return {0.82f, 0.12f, 0.10f, 1.0f};
-        case 11: return {0.72f, 0.72f, 0.80f, 1.0f};
-        case 28: return {0.82f, 0.08f, 0.08f, 1.0f};
-        case 29: return {0.08f, 0.20f, 0.82f, 1.0f};
-        case 32: return {1.0f, 0.18f, 0.04f, 1.0f};
-        case 33: return {0.10f, 0.10f, 0.11f, 1.0f};
-        case 34: return {0.05f, 0.05f, 0.055f, 1.0f};
-        case 35: return {0.23f, 0.21f, 0.18f, 1.0f};
-        case 38:
-        case 39: return {1.0f, 1.0f, 1.0f, 1.0f};
-        default: return block == Lava ? Color4f{1.0f, 0.18f, 0.04f, 1.0f} : Color4f{0.32f, 0.34f, 0.38f, 1.0f};
-    }
-}
+constexpr Color4f LAVA_GLOW = {1.0f, 0.18f, 0.04f, 1.0f};
+constexpr Color4f PLAIN_GREY = {0.32f, 0.34f, 0.38f, 1.0f};
 
-float texture_shade(uint8_t tex, std::size_t face) {
-    if (tex == 32) {
-        return 1.2f;  // lava glows on every side
-    }
-    if (tex == 11 && face == static_cast<std::size_t>(FaceDirection::NegY)) {
-        return 1.5f;
-    }
-    return FACE_SHADE[face];
-}
+// Orders of the texture coordinates of the corners P0..P3 of a quad of e rows and f columns;
+// a name tells whether u spans the rows or the columns.
+enum UvOrder : uint8_t {
+    UV_ROWS_ON_U,               // (0,0) (e,0) (e,f) (0,f)
+    UV_COLUMNS_ON_U,            // (0,0) (0,e) (f,e) (f,0)
+    UV_COLUMNS_ON_U_V_FLIPPED,  // (0,e) (0,0) (f,0) (f,e)
+    UV_COLUMNS_ON_U_TURNED,     // (f,e) (f,0) (0,0) (0,e)
+    UV_LAVA_TOP,                // (0,e) (f,e) (f,0) (0,0)
+    UV_LAVA_Z_SIDES,            // (e,f) (e,0) (0,0) (0,f)
+};
 
-// Texture coordinates of P0..P3 for a quad of e rows and f columns.
-void texture_uvs(uint8_t tex, std::size_t face, float e, float f, Vec2f* uv) {
+void texture_uvs(UvOrder order, float e, float f, Vec2f* uv) {
     auto set = [uv](Vec2f a, Vec2f b, Vec2f c, Vec2f d) {
         uv[0] = a;
         uv[1] = b;
         uv[2] = c;
         uv[3] = d;
     };
-    if (tex == 6 || tex == 33) {
-        set({0, e}, {0, 0}, {f, 0}, {f, e});
-    } else if (tex == 8) {
-        set({0, 0}, {0, e}, {f, e}, {f, 0});
-    } else if ((tex >= 16 && tex <= 23) || (tex == 32 && face <= 1)) {
-        set({f, e}, {f, 0}, {0, 0}, {0, e});
-    } else if (tex == 32 && face == 2) {
-        set({0, e}, {f, e}, {f, 0}, {0, 0});
-    } else if (tex == 32 && face == 3) {
-        set({0, 0}, {0, e}, {f, e}, {f, 0});
-    } else if (tex == 32) {
-        set({e, f}, {e, 0}, {0, 0}, {0, f});
-    } else {
-        set({0, 0}, {e, 0}, {e, f}, {0, f});
+    switch (order) {
+        case UV_ROWS_ON_U: set({0, 0}, {e, 0}, {e, f}, {0, f}); break;
+        case UV_COLUMNS_ON_U: set({0, 0}, {0, e}, {f, e}, {f, 0}); break;
+        case UV_COLUMNS_ON_U_V_FLIPPED: set({0, e}, {0, 0}, {f, 0}, {f, e}); break;
+        case UV_COLUMNS_ON_U_TURNED: set({f, e}, {f, 0}, {0, 0}, {0, e}); break;
+        case UV_LAVA_TOP: set({0, e}, {f, e}, {f, 0}, {0, 0}); break;
+        case UV_LAVA_Z_SIDES: set({e, f}, {e, 0}, {0, 0}, {0, f}); break;
     }
 }
+
+// What a texture id looks like on each face (+x, -x, +y, -y, +z, -z). Ids without a colour of
+// their own take the block's fallback colour.
+struct TextureLook {
+    bool has_color = false;
+    Color4f color;
+    std::array<float, 6> shade = FACE_SHADE;
+    std::array<UvOrder, 6> uv = {UV_ROWS_ON_U, UV_ROWS_ON_U, UV_ROWS_ON_U, UV_ROWS_ON_U, UV_ROWS_ON_U, UV_ROWS_ON_U};
+};
+
+constexpr std::array<TextureLook, 256> make_texture_looks() {
+    std::array<TextureLook, 256> t{};
+    auto color = [&t](std::initializer_list<TextureId> ids, Color4f c) {
+        for (const TextureId id : ids) {
+            t[id].has_color = true;
+            t[id].color = c;
+        }
+    };
+    auto uv = [&t](std::initializer_list<TextureId> ids, UvOrder o) {
+        for (const TextureId id : ids) {
+            t[id].uv = {o, o, o, o, o, o};
+        }
+    };
+    color({TEX_SOIL}, {0.45f, 0.34f, 0.24f, 1.0f});
+    color({TEX_ORE}, {0.62f, 0.62f, 0.68f, 1.0f});
+    color({TEX_GOLD}, {0.95f, 0.70f, 0.18f, 1.0f});
+    color({TEX_GEM}, {0.26f, 0.78f, 0.95f, 1.0f});
+    color({TEX_ROCK}, {0.29f, 0.30f, 0.34f, 1.0f});
+    color({TEX_FOLIAGE_SIDE, TEX_FOLIAGE_TOP}, {0.25f, 0.85f, 0.45f, 1.0f});
+    color({TEX_TIMBER_SIDE, TEX_TIMBER_END}, {0.58f, 0.36f, 0.16f, 1.0f});
+    color({TEX_EXPLOSIVE}, {0.82f, 0.12f, 0.10f, 1.0f});
+    color({TEX_FUEL_BOTTOM}, {0.72f, 0.72f, 0.80f, 1.0f});
+    color({TEX_TEAM1_BRICK}, {0.82f, 0.08f, 0.08f, 1.0f});
+    color({TEX_TEAM2_BRICK}, {0.08f, 0.20f, 0.82f, 1.0f});
+    color({TEX_LAVA}, LAVA_GLOW);
+    color({TEX_BASALT_SIDE_OPEN}, {0.10f, 0.10f, 0.11f, 1.0f});
+    color({TEX_BASALT_TOP}, {0.05f, 0.05f, 0.055f, 1.0f});
+    color({TEX_BASALT_SIDE_COVERED}, {0.23f, 0.21f, 0.18f, 1.0f});
+    color({TEX_TEAM1_GATE, TEX_TEAM2_GATE}, {1.0f, 1.0f, 1.0f, 1.0f});
+
+    t[TEX_FUEL_BOTTOM].shade[static_cast<std::size_t>(FaceDirection::NegY)] = 1.5f;
+    t[TEX_LAVA].shade = {1.2f, 1.2f, 1.2f, 1.2f, 1.2f, 1.2f};  // lava glows on every side
+
+    uv({TEX_FOLIAGE_SIDE, TEX_BASALT_SIDE_OPEN}, UV_COLUMNS_ON_U_V_FLIPPED);
+    uv({TEX_TIMBER_SIDE}, UV_COLUMNS_ON_U);
+    uv({TEX_TEAM1_WALL_POS_X, TEX_TEAM2_WALL_POS_X, TEX_TEAM1_WALL_POS_Z, TEX_TEAM2_WALL_POS_Z, TEX_TEAM1_WALL_NEG_Z,
+        TEX_TEAM2_WALL_NEG_Z, TEX_TEAM1_WALL_NEG_X, TEX_TEAM2_WALL_NEG_X},
+       UV_COLUMNS_ON_U_TURNED);
+    t[TEX_LAVA].uv = {UV_COLUMNS_ON_U_TURNED, UV_COLUMNS_ON_U_TURNED, UV_LAVA_TOP,
+                      UV_COLUMNS_ON_U,        UV_LAVA_Z_SIDES,        UV_LAVA_Z_SIDES};
+    return t;
+}
+
+constexpr auto TEXTURE_LOOKS = make_texture_looks();
 
 // Corner positions P0..P3 of the quad on plane coordinate s (already offset for positive faces),
 // spanning rows [c, ce) and columns [d, df).
@@ -103,9 +131,10 @@ struct QuadStyle {
 QuadStyle quad_style(std::size_t face, uint64_t e, uint64_t f, uint8_t block, uint8_t tex) {
     QuadStyle style{};
     style.normal = FACE_NORMALS[face];
-    texture_uvs(tex, face, static_cast<float>(e), static_cast<float>(f), style.uv);
-    style.color = texture_color(tex, block);
-    const float shade = texture_shade(tex, face);
+    const TextureLook& look = TEXTURE_LOOKS[tex];
+    texture_uvs(look.uv[face], static_cast<float>(e), static_cast<float>(f), style.uv);
+    style.color = look.has_color ? look.color : block == Lava ? LAVA_GLOW : PLAIN_GREY;
+    const float shade = look.shade[face];
     style.shade = {shade, shade, shade, 1.0f};
     style.tex = static_cast<int32_t>(tex);
     return style;

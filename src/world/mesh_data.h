@@ -39,10 +39,15 @@ void emit_face_quad(MeshData& mesh, FaceDirection face, uint64_t s, uint64_t c, 
 
 enum class MeshMode : uint8_t { Render, Collision };
 
-// Finds the faces of one direction inside the half-open box [x0,x1) x [y0,y1) x [z0,z1),
-// merges equal faces greedily and appends them to mesh.
-void mesh_region_faces(const std::vector<uint8_t>& block_grid, MeshData& mesh, FaceDirection face, uint64_t x0,
-                       uint64_t y0, uint64_t z0, uint64_t x1, uint64_t y1, uint64_t z1, MeshMode mode,
-                       int32_t team);
+// The half-open box of cells [x0,x1) x [y0,y1) x [z0,z1).
+struct CellBox {
+    uint64_t x0, y0, z0;
+    uint64_t x1, y1, z1;
+};
+
+// Finds the faces of one direction inside box, merges equal faces greedily and appends them to
+// mesh.
+void mesh_region_faces(const std::vector<uint8_t>& block_grid, MeshData& mesh, FaceDirection face, const CellBox& box,
+                       MeshMode mode, int32_t team);
 
 }  // namespace corvane

@@ -8,39 +8,42 @@
 #include <cstring>
 #include <vector>
 
+#include "world/texture_id.h"
 #include "world/world.h"
 
 namespace corvane {
 namespace {
 
-constexpr uint8_t BASALT_SIDE_OPEN = 33;     // Basalt side with nothing on top
-constexpr uint8_t BASALT_SIDE_COVERED = 35;  // Basalt side under another block
-
 // Texture id by block and face (+x, -x, +y, -y, +z, -z); Basalt's sides hold the open texture.
 constexpr std::array<std::array<uint8_t, 6>, 256> make_texture_table() {
     std::array<std::array<uint8_t, 6>, 256> t{};
     auto all = [&t](uint8_t block, uint8_t tex) { t[block] = {tex, tex, tex, tex, tex, tex}; };
-    all(Soil, 1);
-    all(Ore, 2);
-    all(Gold, 3);
-    all(Gem, 4);
-    all(Rock, 5);
-    t[Timber] = {8, 8, 9, 9, 8, 8};
-    all(Explosive, 10);
-    t[Foliage] = {6, 6, 7, 25, 6, 6};
-    t[Fuel] = {26, 26, 25, 11, 27, 27};
-    t[Team1Wall] = {16, 22, 14, 14, 18, 20};
-    t[Team2Wall] = {17, 23, 15, 15, 19, 21};
-    t[Team1Panel] = {26, 26, 36, 9, 27, 27};
-    t[Team2Panel] = {26, 26, 37, 9, 27, 27};
-    t[Basalt] = {BASALT_SIDE_OPEN, BASALT_SIDE_OPEN, 34, 35, BASALT_SIDE_OPEN, BASALT_SIDE_OPEN};
-    all(Team1Brick, 28);
-    all(Team2Brick, 29);
-    all(Indestructible, 30);
-    all(Breakable, 31);
-    all(Lava, 32);
-    all(Team1Gate, 38);
-    all(Team2Gate, 39);
+    auto by_axis = [&t](uint8_t block, uint8_t x_sides, uint8_t top, uint8_t bottom, uint8_t z_sides) {
+        t[block] = {x_sides, x_sides, top, bottom, z_sides, z_sides};
+    };
+    all(Soil, TEX_SOIL);
+    all(Ore, TEX_ORE);
+    all(Gold, TEX_GOLD);
+    all(Gem, TEX_GEM);
+    all(Rock, TEX_ROCK);
+    by_axis(Timber, TEX_TIMBER_SIDE, TEX_TIMBER_END, TEX_TIMBER_END, TEX_TIMBER_SIDE);
+    all(Explosive, TEX_EXPLOSIVE);
+    by_axis(Foliage, TEX_FOLIAGE_SIDE, TEX_FOLIAGE_TOP, TEX_FUEL_TOP, TEX_FOLIAGE_SIDE);
+    by_axis(Fuel, TEX_FUEL_SIDE_X, TEX_FUEL_TOP, TEX_FUEL_BOTTOM, TEX_FUEL_SIDE_Z);
+    t[Team1Wall] = {TEX_TEAM1_WALL_POS_X, TEX_TEAM1_WALL_NEG_X, TEX_TEAM1_WALL_END,
+                    TEX_TEAM1_WALL_END,   TEX_TEAM1_WALL_POS_Z, TEX_TEAM1_WALL_NEG_Z};
+    t[Team2Wall] = {TEX_TEAM2_WALL_POS_X, TEX_TEAM2_WALL_NEG_X, TEX_TEAM2_WALL_END,
+                    TEX_TEAM2_WALL_END,   TEX_TEAM2_WALL_POS_Z, TEX_TEAM2_WALL_NEG_Z};
+    by_axis(Team1Panel, TEX_FUEL_SIDE_X, TEX_TEAM1_PANEL_TOP, TEX_TIMBER_END, TEX_FUEL_SIDE_Z);
+    by_axis(Team2Panel, TEX_FUEL_SIDE_X, TEX_TEAM2_PANEL_TOP, TEX_TIMBER_END, TEX_FUEL_SIDE_Z);
+    by_axis(Basalt, TEX_BASALT_SIDE_OPEN, TEX_BASALT_TOP, TEX_BASALT_SIDE_COVERED, TEX_BASALT_SIDE_OPEN);
+    all(Team1Brick, TEX_TEAM1_BRICK);
+    all(Team2Brick, TEX_TEAM2_BRICK);
+    all(Indestructible, TEX_INDESTRUCTIBLE);
+    all(Breakable, TEX_BREAKABLE);
+    all(Lava, TEX_LAVA);
+    all(Team1Gate, TEX_TEAM1_GATE);
+    all(Team2Gate, TEX_TEAM2_GATE);
     return t;
 }
 
@@ -222,8 +225,30 @@ private:
     std::vector<uint8_t> flags_;
 };
 
-// Face code of a cell with value b and neighbour value n across the face, and the quad of a
-// merged rectangle of equal codes, by mode.
+// A merged rectangle of equal faces on one slice: its first row and column and its size.
+struct FaceRect {
+    uint64_t slice;
+    uint64_t row;
+    uint64_t column;
+    uint64_t rows;
+    uint64_t columns;
+};
+
+// Block, texture id and splitting of the quad of a rectangle.
+struct QuadLook {
+    uint8_t block;
+    uint8_t tex;
+    bool split;
+};
+
+// The quad writer's s, c, d, e, f are the rectangle's slice, row, column, rows and columns.
+void emit_rect(MeshData& mesh, FaceDirection face, const FaceRect& rect, const QuadLook& look) {
+    emit_face_quad(mesh, face, rect.slice, rect.row, rect.column, rect.rows, rect.columns, look.block, look.tex,
+                   look.split);
+}
+
+// Face code of a cell with value b and neighbour value n across the face, and the look of the
+// quad of a merged rectangle of equal codes, by mode.
 struct RenderRule {
     const std::array<uint16_t, 256>& codes;
     bool side_face;     // Basalt's sides depend on the cell above
@@ -233,13 +258,12 @@ struct RenderRule {
         uint16_t code = codes[b] & VISIBLE[CELL_CLASS[b] * 4 + CELL_CLASS[n]];
         if (b == Basalt && side_face && code != 0 && cell[up] != Empty) {
             // A covered side; the cell above the top interior layer reads as Empty.
-            code = static_cast<uint16_t>(Basalt * 256 + BASALT_SIDE_COVERED);
+            code = static_cast<uint16_t>(Basalt * 256 + TEX_BASALT_SIDE_COVERED);
         }
         return code;
     }
-    void emit(MeshData& mesh, FaceDirection face, uint64_t s, uint64_t r, uint64_t c, std::size_t h, std::size_t w,
-              uint16_t k) const {
-        emit_face_quad(mesh, face, s, r, c, h, w, static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(k & 0xff), true);
+    QuadLook look(FaceDirection, uint16_t k) const {
+        return {static_cast<uint8_t>(k >> 8), static_cast<uint8_t>(k & 0xff), true};
     }
 };
 
@@ -252,10 +276,9 @@ struct CollisionRule {
         const bool shows = !passable(b, gate) && passable(n, gate);
         return shows ? b : 0;
     }
-    void emit(MeshData& mesh, FaceDirection face, uint64_t s, uint64_t r, uint64_t c, std::size_t h, std::size_t w,
-              uint16_t k) const {
+    QuadLook look(FaceDirection face, uint16_t k) const {
         const auto block = static_cast<uint8_t>(k);
-        emit_face_quad(mesh, face, s, r, c, h, w, block, TEXTURES[block][static_cast<std::size_t>(face)], false);
+        return {block, TEXTURES[block][static_cast<std::size_t>(face)], false};
     }
 };
 
@@ -378,7 +401,7 @@ void mesh_box_faces(const BoxCells& box, MeshData& mesh, FaceDirection face, con
                     }
                     ++h;
                 }
-                rule.emit(mesh, face, s, r0 + i, c0 + j, h, w, k);
+                emit_rect(mesh, face, FaceRect{s, r0 + i, c0 + j, h, w}, rule.look(face, k));
                 const uint64_t span = (w == 64 ? ~uint64_t{0} : (uint64_t{1} << w) - 1) << j;
                 for (std::size_t y = i; y < i + h; ++y) {
                     std::fill_n(&mask[y * columns + j], w, uint16_t{0});
@@ -413,10 +436,10 @@ bool cut_box(const uint64_t lo_in[3], const uint64_t hi_in[3], uint64_t lo[3], u
 
 }  // namespace
 
-void mesh_region_faces(const std::vector<uint8_t>& block_grid, MeshData& mesh, FaceDirection face, uint64_t x0,
-                       uint64_t y0, uint64_t z0, uint64_t x1, uint64_t y1, uint64_t z1, MeshMode mode, int32_t team) {
-    const uint64_t lo_in[3] = {x0, y0, z0};
-    const uint64_t hi_in[3] = {x1, y1, z1};
+void mesh_region_faces(const std::vector<uint8_t>& block_grid, MeshData& mesh, FaceDirection face, const CellBox& box,
+                       MeshMode mode, int32_t team) {
+    const uint64_t lo_in[3] = {box.x0, box.y0, box.z0};
+    const uint64_t hi_in[3] = {box.x1, box.y1, box.z1};
     uint64_t lo[3], hi[3];
     if (block_grid.size() < CELL_COUNT || static_cast<std::size_t>(face) >= 6 || !cut_box(lo_in, hi_in, lo, hi)) {
         return;

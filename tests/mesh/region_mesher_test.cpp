@@ -391,17 +391,18 @@ TEST(RegionMesher, FacesOfAnyBoxAndCutToTheGrid) {
     const World w = world_with({{1, 1, 1, Soil}, {62, 62, 62, Rock}, {0, 0, 0, Soil}});
     MeshData whole;
     for (int f = 0; f < 6; ++f)
-        mesh_region_faces(w.block_grid, whole, static_cast<FaceDirection>(f), 0, 0, 0, 64, 64, 64, MeshMode::Render, 0);
+        mesh_region_faces(w.block_grid, whole, static_cast<FaceDirection>(f), {0, 0, 0, 64, 64, 64}, MeshMode::Render,
+                          0);
     EXPECT_EQ(whole.quad_count(), 12u);
     // A box reaching far past the grid meshes the same faces.
     MeshData huge;
     for (int f = 0; f < 6; ++f)
-        mesh_region_faces(w.block_grid, huge, static_cast<FaceDirection>(f), 0, 0, 0, UINT64_MAX, 1000, 1u << 20,
+        mesh_region_faces(w.block_grid, huge, static_cast<FaceDirection>(f), {0, 0, 0, UINT64_MAX, 1000, 1u << 20},
                           MeshMode::Render, 0);
     EXPECT_EQ(huge, whole);
     MeshData beyond;
-    mesh_region_faces(w.block_grid, beyond, FaceDirection::PosX, 64, 0, 0, 100, 64, 64, MeshMode::Render, 0);
-    mesh_region_faces(w.block_grid, beyond, FaceDirection::PosX, 30, 30, 30, 20, 40, 40, MeshMode::Render, 0);
+    mesh_region_faces(w.block_grid, beyond, FaceDirection::PosX, {64, 0, 0, 100, 64, 64}, MeshMode::Render, 0);
+    mesh_region_faces(w.block_grid, beyond, FaceDirection::PosX, {30, 30, 30, 20, 40, 40}, MeshMode::Render, 0);
     EXPECT_TRUE(beyond.empty());
 }
 
@@ -475,11 +476,12 @@ TEST(RegionMesher, VariedWorldsMeshEveryFaceOnceInOrder) {
         uint32_t seed;
         unsigned empty_percent;
     } worlds[] = {{1, 15}, {2, 45}, {3, 75}, {4, 95}};
-    for (const auto& spec : worlds) {
-        const World w = varied_world(spec.seed, spec.empty_percent);
+    for (const auto& sample : worlds) {
+        const World w = varied_world(sample.seed, sample.empty_percent);
         for (const int32_t region : {0, 3, 21, 22, 42, 48, 63}) {
             for (const int32_t team : {RENDER, 1, 2, 0}) {
-                SCOPED_TRACE(::testing::Message() << "seed " << spec.seed << " region " << region << " team " << team);
+                SCOPED_TRACE(::testing::Message()
+                             << "seed " << sample.seed << " region " << region << " team " << team);
                 const MeshData m = build(w, region, team);
                 expect_mesh_invariants(m);
                 const std::vector<Rect> got = rects(m);
