@@ -40,6 +40,18 @@ TypeEntry& entry(abi::VariantType type) {
     raise_error(std::string("the engine has no ") + what + " for " + type_name(type));
 }
 
+// The function in `slot`, looked up on first use; one that the engine lacks is an error.
+template <class Fn, class LookUp>
+Fn cached(Fn& slot, LookUp look_up, const char* what, abi::VariantType type) {
+    if (slot == nullptr) {
+        slot = look_up();
+        if (slot == nullptr) {
+            missing(what, type);
+        }
+    }
+    return slot;
+}
+
 }  // namespace
 
 abi::PtrConstructor type_constructor(abi::VariantType type, int32_t index) {
@@ -47,50 +59,31 @@ abi::PtrConstructor type_constructor(abi::VariantType type, int32_t index) {
     if (index < 0 || index > 1) {
         missing("such constructor", type);
     }
-    auto& slot = e.constructors[static_cast<std::size_t>(index)];
-    if (slot == nullptr) {
-        slot = engine().variant_get_ptr_constructor(type, index);
-        if (slot == nullptr) {
-            missing("constructor", type);
-        }
-    }
-    return slot;
+    const auto look_up = [&] { return engine().variant_get_ptr_constructor(type, index); };
+    return cached(e.constructors[static_cast<std::size_t>(index)], look_up, "constructor", type);
 }
 
 abi::VariantFromTypeConstructor variant_from_type(abi::VariantType type) {
     TypeEntry& e = entry(type);
-    if (e.from_type == nullptr) {
-        e.from_type = engine().get_variant_from_type_constructor(type);
-        if (e.from_type == nullptr) {
-            missing("variant constructor", type);
-        }
-    }
-    return e.from_type;
+    const auto look_up = [&] { return engine().get_variant_from_type_constructor(type); };
+    return cached(e.from_type, look_up, "variant constructor", type);
 }
 
 abi::TypeFromVariantConstructor variant_to_type(abi::VariantType type) {
     TypeEntry& e = entry(type);
-    if (e.to_type == nullptr) {
-        e.to_type = engine().get_variant_to_type_constructor(type);
-        if (e.to_type == nullptr) {
-            missing("conversion from a variant", type);
-        }
-    }
-    return e.to_type;
+    const auto look_up = [&] { return engine().get_variant_to_type_constructor(type); };
+    return cached(e.to_type, look_up, "conversion from a variant", type);
 }
 
 abi::PtrBuiltinMethod builtin_method(abi::VariantType type, BuiltinMethod method) {
     TypeEntry& e = entry(type);
     const bool is_size = method == BuiltinMethod::Size;
-    abi::PtrBuiltinMethod& slot = is_size ? e.size : e.resize;
-    if (slot == nullptr) {
+    const auto look_up = [&] {
         const StringName name(is_size ? "size" : "resize");
-        slot = engine().variant_get_ptr_builtin_method(type, name.ptr(), is_size ? SIZE_HASH : RESIZE_HASH);
-        if (slot == nullptr) {
-            missing(is_size ? "builtin method size()" : "builtin method resize()", type);
-        }
-    }
-    return slot;
+        return engine().variant_get_ptr_builtin_method(type, name.ptr(), is_size ? SIZE_HASH : RESIZE_HASH);
+    };
+    return cached(is_size ? e.size : e.resize, look_up,
+                  is_size ? "builtin method size()" : "builtin method resize()", type);
 }
 
 abi::PtrDestructor type_destructor(abi::VariantType type) {
