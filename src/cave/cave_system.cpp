@@ -90,8 +90,12 @@ std::vector<uint8_t> generate_cave_system(uint64_t size, bool include_lava, uint
     }
 
     // Gold veins, then gems.
-    place_gold_veins(grid, n, rng);
-    place_gems(grid, n, rng);
+    for (int i = 0; i < GOLD_VEINS; ++i) {
+        place_gold_vein(grid, n, rng);
+    }
+    for (int i = 0; i < GEMS; ++i) {
+        place_gem(grid, n, rng);
+    }
 
     // Open the surface: walkers mark what stays closed in the top layers; the rest becomes empty.
     const Field gradient = depth_gradient_field(n);

@@ -12,6 +12,7 @@
 
 namespace corvane::cave {
 
+// How many veins and gems a cave gets.
 inline constexpr int GOLD_VEINS = 16;
 inline constexpr int GEMS = 16;
 
@@ -92,11 +93,6 @@ void place_gold_vein(std::span<uint8_t> grid, uint64_t size, Rng& rng) {
     }
 }
 
-template <class Rng>
-void place_gold_veins(std::span<uint8_t> grid, uint64_t size, Rng& rng) {
-    for (int i = 0; i < GOLD_VEINS; ++i) place_gold_vein(grid, size, rng);
-}
-
 // One Gem cell at a drawn column and capped tent depth, addressed by its flat index alone
 // (a coordinate of exactly size lands on the next row or layer). Throws GenerationError when
 // that index lies beyond the last cell.
@@ -111,11 +107,6 @@ void place_gem(std::span<uint8_t> grid, uint64_t size, Rng& rng) {
                               ") lies beyond the last cell of the cave");
     }
     grid[static_cast<size_t>(index)] = GEM;
-}
-
-template <class Rng>
-void place_gems(std::span<uint8_t> grid, uint64_t size, Rng& rng) {
-    for (int i = 0; i < GEMS; ++i) place_gem(grid, size, rng);
 }
 
 // size..2*size solid Rock balls of radius 0..8 at drawn centres (a centre coordinate of size
