@@ -68,13 +68,20 @@ struct PrecisionCase {
     const char* expected;  // text of the refusal
 };
 
-class Precision : public ::testing::TestWithParam<PrecisionCase> {};
+// An engine with the case's features and the library loaded into it.
+class Precision : public ::testing::TestWithParam<PrecisionCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(load_library(engine)); }
+
+    static EngineConfig with_features() {
+        EngineConfig config;
+        config.features = GetParam().features;
+        return config;
+    }
+    Engine engine{with_features()};
+};
 
 TEST_P(Precision, AnythingButSingleIsRefusedAtScene) {
-    EngineConfig config;
-    config.features = GetParam().features;
-    Engine engine(config);
-    ASSERT_TRUE(load_library(engine));
     engine.initialize(gd::LEVEL_CORE);
     engine.initialize(gd::LEVEL_SERVERS);
     EXPECT_TRUE(engine.errors().empty());
@@ -93,10 +100,6 @@ TEST_P(Precision, AnythingButSingleIsRefusedAtScene) {
 // In a refused engine values have other sizes (a double build's Vector3 is 24 bytes, its Variant
 // 40): no method may run, decode an argument or write a result there.
 TEST_P(Precision, RefusedEngineRefusesEveryMethodCall) {
-    EngineConfig config;
-    config.features = GetParam().features;
-    Engine engine(config);
-    ASSERT_TRUE(load_library(engine));
     engine.initialize_levels(gd::LEVEL_SCENE);
     ASSERT_EQ(engine.errors().size(), 1u) << "the refusal";
     {
