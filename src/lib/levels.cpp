@@ -55,7 +55,7 @@ void servers_step() { binding::set_main_thread(); }
 
 // Refused for good: in such an engine every value has other sizes than the library's, so no
 // method may run from here on.
-[[noreturn]] void refuse_engine(const std::string& why) {
+[[noreturn]] void refuse_for_good(const std::string& why) {
     binding::refuse_engine(why);
     binding::raise_error(why);
 }
@@ -68,12 +68,12 @@ void scene_step() {
     const bool single = os_has_feature(os, has_feature, "single");
     const bool is_double = os_has_feature(os, has_feature, "double");
     if (is_double && !single) {
-        refuse_engine("corvane_core needs a single-precision engine, but this engine is a double-precision "
-                      "build; CorvaneWorld cannot work with it");
+        refuse_for_good("corvane_core needs a single-precision engine, but this engine is a double-precision "
+                        "build; CorvaneWorld cannot work with it");
     }
     if (single == is_double) {
-        refuse_engine(std::string("invalid engine configuration: the engine reports the features \"single\" = ") +
-                      (single ? "true" : "false") + " and \"double\" = " + (is_double ? "true" : "false"));
+        refuse_for_good(std::string("invalid engine configuration: the engine reports the features \"single\" = ") +
+                        (single ? "true" : "false") + " and \"double\" = " + (is_double ? "true" : "false"));
     }
 }
 
